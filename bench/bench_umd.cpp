@@ -1,0 +1,63 @@
+// Listing speed: a game file of about 8 MB (400 methods of 5000 instructions and a large
+// string table and vocabulary) listed to /dev/null.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "disassembler/dump.h"
+#include "format/gamefile.h"
+
+namespace {
+
+std::string make_big_game() {
+  std::string path = (std::filesystem::temp_directory_path() / ("umvir-bench-" + std::to_string(getpid()))).string();
+  BinFile out = checked_create(path.c_str());
+  checked_write(out, game_magic.data(), 4);
+  write_word(out, 20000);
+  for (int s = 0; s < 20000; ++s) write_counted_string(out, "You see nothing special about the thing " + std::to_string(s));
+  write_word(out, 1);
+  write_word(out, 3);
+  write_word(out, 1);
+  write_word(out, 1);
+  write_word(out, 20000);
+  for (int w = 0; w < 20000; ++w) write_counted_string(out, "word" + std::to_string(100000 + w));
+  write_word(out, 1000);
+  for (int c = 0; c < 1000; ++c) {
+    write_word(out, 2);
+    for (int p = 0; p < 2; ++p) {
+      write_word(out, 2);
+      write_word(out, static_cast<std::int16_t>(c));
+      write_word(out, static_cast<std::int16_t>(c + p + 1));
+    }
+  }
+  write_word(out, 400);
+  write_word(out, 0);
+  write_word(out, -1);
+  for (int m = 0; m < 400; ++m) {
+    for (int word : {0, 0, 0, 0, -1}) write_word(out, static_cast<std::int16_t>(word));
+    write_word(out, 5000);
+    for (int i = 0; i < 5000; ++i) write_instruction(out, {static_cast<std::uint16_t>(i % 45), static_cast<std::int16_t>(i)});
+  }
+  checked_close(out);
+  return path;
+}
+
+void BM_ListBigGame(benchmark::State& state) {
+  static const std::string path = make_big_game();
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  static char buffer[1 << 16];
+  std::setvbuf(sink, buffer, _IOFBF, sizeof buffer);
+  for (auto _ : state) dump_game(path.c_str(), sink);
+  std::fclose(sink);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_ListBigGame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,12 @@
+// The game file listing: reads a game file front to back and prints every section as soon as
+// it has read it (strings, globals, properties, vocabulary, classes, methods with their
+// patterns, message and code). It checks only the magic; a file that ends early stops with the
+// read message after the lines printed so far. Damaged values are printed in a visible form
+// instead of being trusted: an unknown type code or opcode as "?" and its number, a vocabulary
+// index outside the vocabulary as "?" and the index.
+#pragma once
+
+#include <cstdio>
+
+// Lists the game file of that name on out; failures end the program through fatal().
+void dump_game(const char* name, std::FILE* out);

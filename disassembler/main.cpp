@@ -1,0 +1,15 @@
+// umd: lists a game file on standard output.
+#include <cstdio>
+#include <cstring>
+
+#include "disassembler/dump.h"
+#include "support/banner.h"
+#include "support/checked.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::strcmp(argv[1], "?") == 0) fatal("%s\nUsage: umd filename", UMVIR_BANNER("disassembler"));
+  static char out_buffer[1 << 16];
+  std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+  dump_game(argv[1], stdout);
+  return 0;
+}

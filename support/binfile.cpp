@@ -1,0 +1,108 @@
+#include "support/binfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "support/checked.h"
+
+namespace {
+
+constexpr std::size_t buffer_size = 1 << 16;
+
+// Reads up to count bytes, retrying on interruption; returns how many arrived (0 at the end).
+std::size_t read_some(int fd, unsigned char* into, std::size_t count) {
+  for (;;) {
+    ssize_t got = ::read(fd, into, count);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return 0;
+  }
+}
+
+// Writes all count bytes; returns how many could not be written.
+std::size_t write_all(int fd, const unsigned char* from, std::size_t count) {
+  while (count > 0) {
+    ssize_t put = ::write(fd, from, count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return count;
+    from += put;
+    count -= static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+void flush_pending(BinFile& file) {
+  if (file.pos == 0) return;
+  std::size_t left = write_all(file.fd, file.buffer.get(), file.pos);
+  if (left != 0) fatal("ERROR - Can't write %zu bytes to file", left);
+  file.pos = 0;
+}
+
+}  // namespace
+
+BinFile checked_open(const char* name) {
+  BinFile file;
+  file.fd = ::open(name, O_RDONLY);
+  if (file.fd < 0) fatal("ERROR - Can't open file %s", name);
+  file.buffer = std::make_unique<unsigned char[]>(buffer_size);
+  return file;
+}
+
+BinFile checked_create(const char* name) {
+  BinFile file;
+  file.fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (file.fd < 0) fatal("ERROR - Can't create file %s", name);
+  file.writing = true;
+  file.buffer = std::make_unique<unsigned char[]>(buffer_size);
+  return file;
+}
+
+void checked_read(BinFile& file, void* buffer, std::size_t count) {
+  auto* into = static_cast<unsigned char*>(buffer);
+  std::size_t wanted = count;
+  while (count > 0) {
+    if (file.pos == file.len) {
+      file.pos = 0;
+      file.len = 0;
+      // Large reads bypass the buffer; small ones refill it.
+      if (count >= buffer_size) {
+        std::size_t got = read_some(file.fd, into, count);
+        if (got == 0) fatal("ERROR - Can't read %zu bytes from file", wanted);
+        into += got;
+        count -= got;
+        continue;
+      }
+      file.len = read_some(file.fd, file.buffer.get(), buffer_size);
+      if (file.len == 0) fatal("ERROR - Can't read %zu bytes from file", wanted);
+    }
+    std::size_t take = std::min(count, file.len - file.pos);
+    std::memcpy(into, file.buffer.get() + file.pos, take);
+    file.pos += take;
+    into += take;
+    count -= take;
+  }
+}
+
+void checked_write(BinFile& file, const void* buffer, std::size_t count) {
+  const auto* from = static_cast<const unsigned char*>(buffer);
+  if (file.pos + count > buffer_size) {
+    flush_pending(file);
+    if (count >= buffer_size) {
+      std::size_t left = write_all(file.fd, from, count);
+      if (left != 0) fatal("ERROR - Can't write %zu bytes to file", left);
+      return;
+    }
+  }
+  std::memcpy(file.buffer.get() + file.pos, from, count);
+  file.pos += count;
+}
+
+void checked_close(BinFile& file) {
+  if (file.fd < 0) return;
+  if (file.writing) flush_pending(file);
+  int fd = file.fd;
+  file.fd = -1;
+  if (::close(fd) != 0 && file.writing) fatal("ERROR - Can't write %zu bytes to file", std::size_t{0});
+}

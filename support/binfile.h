@@ -1,0 +1,36 @@
+// Low-level binary files with checked reads and writes.
+//
+// A BinFile is a POSIX file descriptor with a buffer in front of it, so that the many small
+// reads and writes of the game-file routines cost no system call each. Reads and writes either
+// move exactly the bytes asked for or end the program through fatal() with the message
+// "ERROR - Can't read %u bytes from file" or "ERROR - Can't write %u bytes to file".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+struct BinFile {
+  int fd = -1;
+  bool writing = false;
+  std::unique_ptr<unsigned char[]> buffer;
+  std::size_t pos = 0;  // next byte to hand out (reading) or next free byte (writing)
+  std::size_t len = 0;  // bytes held in the buffer (reading only)
+};
+
+// Opens an existing file read-only; on failure "ERROR - Can't open file %s".
+BinFile checked_open(const char* name);
+
+// Creates the file, or truncates an existing one, for writing; on failure
+// "ERROR - Can't create file %s".
+BinFile checked_create(const char* name);
+
+// Reads exactly count bytes into buffer; a count of 0 reads nothing.
+void checked_read(BinFile& file, void* buffer, std::size_t count);
+
+// Writes exactly count bytes (buffered; pending bytes reach the file at checked_close).
+void checked_write(BinFile& file, const void* buffer, std::size_t count);
+
+// Writes out pending bytes and closes the file. A failure to write is reported through
+// checked_write's message with the number of bytes that could not be written.
+void checked_close(BinFile& file);

@@ -1,0 +1,43 @@
+#include "support/checked.h"
+
+#include <cstdarg>
+#include <cstdlib>
+
+namespace {
+void (*fatal_cleanup)() = nullptr;
+}
+
+void set_fatal_cleanup(void (*cleanup)()) { fatal_cleanup = cleanup; }
+
+void fatal(const char* format, ...) {
+  std::fflush(stdout);
+  std::va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+  if (fatal_cleanup != nullptr) {
+    void (*cleanup)() = fatal_cleanup;
+    fatal_cleanup = nullptr;  // a failure inside the cleanup must not loop
+    cleanup();
+  }
+  std::exit(1);
+}
+
+void* checked_alloc(std::size_t size) {
+  void* block = size == 0 ? nullptr : std::malloc(size);
+  if (block == nullptr) fatal("ERROR - Can't allocate %zu bytes of memory", size);
+  return block;
+}
+
+void report_assertion(const char* expression, const char* module, unsigned line) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "Assertion failure: '%s' on line %u in file '%s'\n", expression, line, module);
+  std::exit(1);
+}
+
+std::FILE* checked_fopen(const char* name, const char* mode) {
+  std::FILE* stream = std::fopen(name, mode);
+  if (stream == nullptr) fatal("ERROR - Can't open file %s in mode %s", name, mode);
+  return stream;
+}

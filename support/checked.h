@@ -1,0 +1,28 @@
+// Checked operations shared by the three programs.
+//
+// None of these routines returns a failure: each either does its job or ends the program
+// through fatal() with a fixed message on standard error and exit status 1. Standard output is
+// flushed before any message goes to standard error, so the earlier text stays ahead of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+// Formats the message printf-style, writes it and one line feed to standard error and exits
+// with status 1 through the normal exit path (open streams are flushed and closed).
+[[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A routine run by fatal() just before the program exits, for example to remove a partly
+// written file. Null (the default) runs nothing.
+void set_fatal_cleanup(void (*cleanup)());
+
+// Returns an uninitialised block of at least size bytes, released with std::free. A request
+// for 0 bytes is refused like a failed one.
+void* checked_alloc(std::size_t size);
+
+// The action of a failed internal consistency check: reports the expression, the source line
+// of the check and the module name ("umc" or "umi") and exits with status 1.
+[[noreturn]] void report_assertion(const char* expression, const char* module, unsigned line);
+
+// Opens a buffered stream with a standard mode string, or ends the program.
+std::FILE* checked_fopen(const char* name, const char* mode);

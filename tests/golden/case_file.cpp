@@ -1,0 +1,79 @@
+#include "tests/golden/case_file.h"
+
+#include <sstream>
+
+const CaseSection* CaseFile::find(const std::string& kind) const {
+  for (const CaseSection& section : sections)
+    if (section.kind == kind) return &section;
+  return nullptr;
+}
+
+bool parse_case(const std::string& path, const std::string& text, CaseFile& out, std::string& error) {
+  out.path = path;
+  out.sections.clear();
+  CaseSection* current = nullptr;
+  bool noeol = false;
+  auto finish = [&] {
+    if (current != nullptr && noeol && !current->content.empty() && current->content.back() == '\n')
+      current->content.pop_back();
+  };
+  std::size_t at = 0;
+  int lineno = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(at, next - at);
+    ++lineno;
+    if (line.rfind("=== ", 0) == 0) {
+      finish();
+      std::istringstream words(line.substr(4));
+      CaseSection section;
+      section.line = lineno;
+      words >> section.kind;
+      noeol = false;
+      std::string word;
+      while (words >> word) {
+        if (word == "noeol")
+          noeol = true;
+        else if (section.name.empty())
+          section.name = word;
+        else {
+          error = "line " + std::to_string(lineno) + ": too many words in section header";
+          return false;
+        }
+      }
+      out.sections.push_back(section);
+      current = &out.sections.back();
+    } else if (current == nullptr) {
+      if (line.find_first_not_of(" \t\r\n") != std::string::npos) {
+        error = "line " + std::to_string(lineno) + ": text before the first section";
+        return false;
+      }
+    } else {
+      current->content += line;
+    }
+    at = next;
+  }
+  finish();
+  return true;
+}
+
+std::vector<std::string> split_command(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    std::string word;
+    if (line[i] == '"') {
+      std::size_t close = line.find('"', i + 1);
+      if (close == std::string::npos) close = line.size();
+      word = line.substr(i + 1, close - i - 1);
+      i = close + 1;
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
+    }
+    words.push_back(word);
+  }
+  return words;
+}

@@ -1,0 +1,40 @@
+// Golden test cases as data.
+//
+// A case file is a sequence of sections, each opened by a line "=== KIND [NAME] [noeol]" and
+// holding the lines up to the next such line. "noeol" drops the final line feed of the content.
+//
+//   === comment              free text, ignored
+//   === file NAME            a text file laid into the case's scratch directory as written
+//   === bytes NAME           a binary file spelled in the byte notation of bytes.h
+//   === run                  one command per line ("umc castle", "umi castle"); every command
+//                            but the last must succeed, the last one is checked
+//   === stdin                what the last command reads on standard input (default: nothing)
+//   === stdout / === stderr  the last command's exact output (default: empty)
+//   === status               its exit status (default 0)
+//   === exists               names that must exist after the run, one per line
+//   === absent               names that must not exist after the run
+//   === listing NAME         the exact output of "umd NAME" after the run
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CaseSection {
+  std::string kind;
+  std::string name;
+  std::string content;
+  int line = 0;  // line of the section header in the case file
+};
+
+struct CaseFile {
+  std::string path;
+  std::vector<CaseSection> sections;
+
+  const CaseSection* find(const std::string& kind) const;
+};
+
+// Parses a case file; on a malformed file returns false and sets error.
+bool parse_case(const std::string& path, const std::string& text, CaseFile& out, std::string& error);
+
+// Splits a command line at spaces; "double quotes" keep spaces and may be empty ("").
+std::vector<std::string> split_command(const std::string& line);

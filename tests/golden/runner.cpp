@@ -1,0 +1,214 @@
+// The one table-driven runner of the golden cases: every *.case file below the cases directory
+// becomes one test, run against the programs of one build.
+//
+//   golden_runner [gtest flags] BIN_DIR CASES_DIR
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/golden/bytes.h"
+#include "tests/golden/case_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path bin_dir;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+struct RunResult {
+  std::string out, err;
+  int status = -1;
+  bool timed_out = false;
+};
+
+// Runs the command in dir with the given standard input; a run is stopped after 60 seconds.
+RunResult run_command(const fs::path& dir, const std::vector<std::string>& words, const std::string& input) {
+  RunResult result;
+  fs::path in_path = dir / ".stdin", out_path = dir / ".stdout", err_path = dir / ".stderr";
+  write_file(in_path, input);
+  fs::path program = bin_dir / words.at(0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int in = open(in_path.c_str(), O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    setenv("ASAN_OPTIONS", "exitcode=99:detect_leaks=0", 1);
+    setenv("UBSAN_OPTIONS", "exitcode=98:halt_on_error=1:print_stacktrace=1", 1);
+    std::vector<char*> argv;
+    std::string path = program.string();
+    argv.push_back(path.data());
+    std::vector<std::string> args(words.begin() + 1, words.end());
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  fs::remove(in_path);
+  fs::remove(out_path);
+  fs::remove(err_path);
+  return result;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+class GoldenCase : public testing::Test {
+ public:
+  explicit GoldenCase(fs::path path) : path_(std::move(path)) {}
+
+  void TestBody() override {
+    CaseFile c;
+    std::string error;
+    ASSERT_TRUE(parse_case(path_.string(), read_file(path_), c, error)) << path_ << ": " << error;
+
+    fs::path dir = fs::temp_directory_path() / ("umvir-case-" + std::to_string(getpid()) + "-" +
+                                                 std::to_string(counter_++));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+
+    for (const CaseSection& s : c.sections) {
+      if (s.kind == "file") {
+        write_file(dir / s.name, s.content);
+      } else if (s.kind == "bytes") {
+        std::string bytes;
+        ASSERT_TRUE(assemble_bytes(s.content, bytes, error)) << path_ << ":" << s.line << ": " << error;
+        write_file(dir / s.name, bytes);
+      }
+    }
+
+    const CaseSection* run = c.find("run");
+    ASSERT_NE(run, nullptr) << path_ << ": no run section";
+    std::vector<std::string> commands;
+    for (std::istringstream in(run->content); !in.eof();) {
+      std::string line;
+      std::getline(in, line);
+      if (!line.empty()) commands.push_back(line);
+    }
+    ASSERT_FALSE(commands.empty()) << path_ << ": empty run section";
+
+    RunResult result;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      bool last = i + 1 == commands.size();
+      const CaseSection* stdin_section = c.find("stdin");
+      result = run_command(dir, split_command(commands[i]), last && stdin_section ? stdin_section->content : "");
+      ASSERT_FALSE(result.timed_out) << commands[i] << " did not finish";
+      if (!last) {
+        ASSERT_EQ(result.status, 0) << commands[i] << " failed:\n" << result.out << result.err;
+      }
+    }
+
+    auto expected = [&](const char* kind) {
+      const CaseSection* s = c.find(kind);
+      return s ? s->content : std::string();
+    };
+    EXPECT_EQ(result.out, expected("stdout")) << "standard output of " << commands.back();
+    EXPECT_EQ(result.err, expected("stderr")) << "standard error of " << commands.back();
+    const CaseSection* status = c.find("status");
+    EXPECT_EQ(result.status, status ? std::stoi(status->content) : 0) << "exit status of " << commands.back();
+
+    for (const CaseSection& s : c.sections) {
+      if (s.kind == "exists") {
+        for (const std::string& name : lines_of(s.content)) {
+          EXPECT_TRUE(fs::exists(dir / name)) << name << " should exist";
+        }
+      }
+      if (s.kind == "absent") {
+        for (const std::string& name : lines_of(s.content)) {
+          EXPECT_FALSE(fs::exists(dir / name)) << name << " should not exist";
+        }
+      }
+      if (s.kind == "listing") {
+        RunResult listing = run_command(dir, {"umd", s.name}, "");
+        EXPECT_EQ(listing.err, "") << "umd " << s.name;
+        EXPECT_EQ(listing.out, s.content) << "listing of " << s.name;
+      }
+    }
+    if (HasFailure())
+      std::cerr << "scratch files kept in " << dir << "\n";
+    else
+      fs::remove_all(dir);
+  }
+
+ private:
+  fs::path path_;
+  static inline int counter_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (argc != 3) {
+    std::cerr << "usage: golden_runner [gtest flags] BIN_DIR CASES_DIR\n";
+    return 2;
+  }
+  bin_dir = fs::absolute(argv[1]);
+  fs::path cases = fs::absolute(argv[2]);
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(cases))
+    if (entry.is_regular_file() && entry.path().extension() == ".case") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  if (files.empty()) {
+    std::cerr << "no cases found in " << cases << "\n";
+    return 2;
+  }
+  for (const fs::path& file : files) {
+    fs::path rel = fs::relative(file, cases);
+    std::string suite = rel.parent_path().string();
+    std::string name = rel.stem().string();
+    if (suite.empty()) suite = "cases";
+    for (char& ch : suite) if (ch == '/') ch = '_';
+    testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, file.c_str(), 0,
+                          [file]() -> testing::Test* { return new GoldenCase(file); });
+  }
+  return RUN_ALL_TESTS();
+}
