@@ -1,0 +1,130 @@
+// Support containers and text routines: the results that callers rely on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/checked.h"
+#include "support/list.h"
+#include "support/random.h"
+#include "support/ring.h"
+#include "support/text.h"
+#include "support/tree.h"
+
+namespace {
+
+char* heap_copy(const char* text) {
+  char* copy = static_cast<char*>(checked_alloc(std::strlen(text) + 1));
+  std::strcpy(copy, text);
+  return copy;
+}
+
+TEST(List, AppendKeepsTailLink) {
+  list l;
+  EXPECT_EQ(list_length(l.first), 0);
+  EXPECT_EQ(l.last, &l.first);
+  list_node a{}, b{};
+  list_append(l, &a);
+  EXPECT_EQ(l.first, &a);
+  EXPECT_EQ(l.last, &a.next);
+  list_append(l, &b);
+  EXPECT_EQ(a.next, &b);
+  EXPECT_EQ(b.next, nullptr);
+  EXPECT_EQ(list_length(l.first), 2);
+}
+
+struct Item {
+  ring_node link;
+  int value;
+};
+
+TEST(Ring, InsertRemoveClear) {
+  ring_node sentinel;
+  ring_init(&sentinel);
+  EXPECT_EQ(ring_count(&sentinel), 0);
+  auto* only = static_cast<Item*>(checked_alloc(sizeof(Item)));
+  ring_insert_before(&only->link, &sentinel);
+  EXPECT_EQ(ring_count(&sentinel), 1);
+  ring_remove(&only->link);
+  EXPECT_EQ(sentinel.next, &sentinel);
+  EXPECT_EQ(sentinel.prev, &sentinel);
+
+  std::vector<Item*> items;
+  for (int i = 0; i < 3; ++i) {
+    auto* item = static_cast<Item*>(checked_alloc(sizeof(Item)));
+    item->value = i;
+    ring_insert_before(&item->link, &sentinel);
+    items.push_back(item);
+  }
+  int expected = 0;
+  for (ring_node* n = sentinel.next; n != &sentinel; n = n->next) EXPECT_EQ(reinterpret_cast<Item*>(n)->value, expected++);
+  ring_remove(&items[1]->link);
+  EXPECT_EQ(items[0]->link.next, &items[2]->link);
+  EXPECT_EQ(items[2]->link.prev, &items[0]->link);
+  EXPECT_EQ(ring_count(&sentinel), 2);
+  ring_clear(&sentinel);
+  EXPECT_EQ(ring_count(&sentinel), 0);
+  EXPECT_EQ(sentinel.next, &sentinel);
+}
+
+TEST(Tree, InternAndFindOrInsert) {
+  tree t(compare_strings);
+  char* key = heap_copy("key");
+  EXPECT_EQ(tree_intern(t, key), key);
+  // A second copy of a stored word gives the stored copy (the second is freed).
+  EXPECT_EQ(tree_intern(t, heap_copy("key")), key);
+  char* again = heap_copy("key");
+  EXPECT_EQ(tree_find_or_insert(t, again), key);
+  std::free(again);  // left alone by tree_find_or_insert
+  for (const char* w : {"keys", "brass", "_x", "door9", "door10"}) tree_find_or_insert(t, heap_copy(w));
+  std::vector<std::string> walk;
+  for (void* item : t.items) walk.push_back(static_cast<const char*>(item));
+  EXPECT_EQ(walk, (std::vector<std::string>{"_x", "brass", "door10", "door9", "key", "keys"}));
+  EXPECT_STREQ(static_cast<const char*>(tree_find(t, "door9")), "door9");
+  EXPECT_EQ(tree_find(t, "nothing"), nullptr);
+}
+
+TEST(Text, HexDigits) {
+  struct Case { char a, b; int byte; };
+  for (Case c : {Case{'4', '1', 0x41}, Case{'f', 'F', 0xFF}, Case{'0', 'g', 0x10}, Case{'g', '0', 0x00}}) {
+    EXPECT_EQ(hex_byte(c.a, c.b), c.byte) << c.a << c.b;
+  }
+  EXPECT_EQ(hex_digit_value('a'), 10);
+  EXPECT_EQ(hex_digit_value('Z'), 35);
+  EXPECT_EQ(hex_digit_value(' '), static_cast<std::uint8_t>(' ' - 48));
+}
+
+TEST(Text, AddExtension) {
+  struct Case { const char* name; bool force; const char* result; };
+  for (Case c : {Case{"castle", false, "castle.s"}, Case{"castle.adv", false, "castle.adv"},
+                 Case{"castle.adv", true, "castle.s"}, Case{"my.dir\\castle", false, "my.dir\\castle.s"},
+                 Case{"..\\games\\castle", false, "..\\games\\castle.s"}, Case{".s", false, ".s"},
+                 Case{"a/b.c/d", false, "a/b.c/d.s"}, Case{"", false, ".s"}, Case{"x.", true, "x.s"}}) {
+    EXPECT_STREQ(add_extension(c.name, ".s", c.force), c.result) << c.name;
+  }
+  const char* same = "castle.adv";
+  EXPECT_EQ(add_extension(same, ".s", false), same);
+}
+
+TEST(Text, CompareWordPtrsForBinarySearch) {
+  const char* words[] = {"brass", "key", "keys", "\xC8"};
+  const char* probe = "keys";
+  auto* found = static_cast<const char**>(std::bsearch(&probe, words, 4, sizeof words[0], compare_word_ptrs));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found - words, 2);
+  probe = "\xC8";  // unsigned byte order: 200 sorts after every letter
+  EXPECT_NE(std::bsearch(&probe, words, 4, sizeof words[0], compare_word_ptrs), nullptr);
+}
+
+TEST(Random, SeedAndDrawRule) {
+  EXPECT_EQ(random_seed_for(37, 25, 50), 3 * 6000 + 25 * 100 + 50);
+  EXPECT_EQ(random_seed_for(11, 25, 50), 25 * 100 + 50);
+  set_random_state(1);
+  EXPECT_EQ(draw_random(), 16838);
+  EXPECT_EQ(draw_random(), 5758);
+  EXPECT_EQ(draw_random(), 10113);
+}
+
+}  // namespace
