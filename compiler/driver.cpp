@@ -1,0 +1,33 @@
+#include "compiler/driver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "compiler/declarations.h"
+#include "compiler/diagnostics.h"
+#include "compiler/writer.h"
+#include "support/banner.h"
+#include "support/checked.h"
+#include "support/text.h"
+
+std::string game_file_name(const char* argument) {
+  std::string name = argument;
+  std::size_t separator = name.find_last_of("/\\");
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && (separator == std::string::npos || dot > separator)) name.resize(dot);
+  return name;
+}
+
+int run_compiler(int argc, char** argv) {
+  static char out_buffer[1 << 16];
+  std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+  std::printf("%s\n", UMVIR_BANNER("compiler"));
+  if (argc != 2 || std::strcmp(argv[1], "?") == 0) fatal("Usage: umc filename");
+  std::string source = add_extension(argv[1], ".s", false);
+  compile(source.c_str());
+  std::string game = game_file_name(argv[1]);
+  write_game_file(game.c_str());
+  if (errorflag) ::unlink(game.c_str());
+  return errorflag;
+}

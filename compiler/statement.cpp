@@ -1,0 +1,197 @@
+// The statement compiler.
+//
+//   statement = "{" { statement } "}"
+//             | "print" expression | "return" [expression] | "destroy" expression
+//             | "exit" | "quit" | "save" | "break" | "continue"
+//             | "if" expression statement [ "else" statement ]
+//             | "while" expression statement
+//             | "do" statement "while" expression
+//             | expression [ "=" expression ]
+//
+// Jump operands come from the instruction counts of the parts. break and continue are emitted
+// as placeholders (opcodes 45 and 46, operand -1) and become JMPs when their innermost loop is
+// complete; placeholders left outside every loop are reported by the writer.
+#include "compiler/code.h"
+
+#include <vector>
+
+#include "compiler/diagnostics.h"
+#include "compiler/lexer.h"
+
+namespace {
+
+constexpr int int_type = static_cast<int>(Type::INT);
+constexpr int str_type = static_cast<int>(Type::STR);
+
+// Positions of the placeholders not yet bound to a loop, innermost last. A loop binds those
+// emitted since its body began, so each placeholder is rewritten once: compiling stays linear
+// however deeply loops nest.
+std::vector<int> pending_placeholders;
+
+constexpr int max_nesting = 2000;
+int nesting = 0;
+
+struct NestingGuard {
+  NestingGuard() {
+    if (++nesting > max_nesting) compile_fatal("Statement too complex");
+  }
+  ~NestingGuard() { --nesting; }
+};
+
+// Turns the placeholders emitted since mark into JMPs to the loop's exit or continue point.
+void bind_placeholders(MethodRecord& method, std::size_t mark, int exit_position, int continue_position) {
+  for (std::size_t i = mark; i < pending_placeholders.size(); ++i) {
+    int position = pending_placeholders[i];
+    Instruction& instruction = method.code[static_cast<std::size_t>(position)];
+    int target = instruction.opcode == static_cast<std::uint16_t>(Op::BREAK_PLACEHOLDER) ? exit_position : continue_position;
+    instruction.opcode = static_cast<std::uint16_t>(Op::JMP);
+    instruction.operand = static_cast<std::int16_t>(target - position - 1);
+  }
+  pending_placeholders.resize(mark);
+}
+
+int print_statement(MethodRecord& method) {
+  int count = expression(method);
+  int type = pop();
+  if (type == int_type) {
+    emit(method, Op::PRINTINT);
+  } else if (type == str_type) {
+    emit(method, Op::PRINTSTR);
+  } else {
+    compile_error("Can only print int or string expression");
+    return count;
+  }
+  return count + 1;
+}
+
+int return_statement(MethodRecord& method) {
+  if (method.type == static_cast<int>(Type::VOID)) {
+    emit(method, Op::RETPROC);
+    return 1;
+  }
+  int count = expression(method);
+  if (pop() != method.type) compile_error("Return value of wrong type");
+  emit(method, Op::RETFUNC);
+  return count + 1;
+}
+
+int if_statement(MethodRecord& method) {
+  int condition = expression(method);
+  int jf = emit(method, Op::JF);
+  require_int();
+  int then_count = statement(method);
+  if (!is_keyword(K_ELSE)) {
+    set_operand(method, jf, then_count);
+    return condition + 1 + then_count;
+  }
+  next_token();
+  int jmp = emit(method, Op::JMP);
+  int else_count = statement(method);
+  set_operand(method, jf, then_count + 1);
+  set_operand(method, jmp, else_count);
+  return condition + then_count + else_count + 2;
+}
+
+int while_statement(MethodRecord& method) {
+  int start = static_cast<int>(method.code.size());
+  int condition = expression(method);
+  int jf = emit(method, Op::JF);
+  require_int();
+  std::size_t mark = pending_placeholders.size();
+  int body = statement(method);
+  int closing = emit(method, Op::JMP, -(condition + body + 2));
+  set_operand(method, jf, body + 1);
+  UMC_CHECK(closing == start + condition + 1 + body);
+  bind_placeholders(method, mark, closing + 1, closing);
+  return condition + body + 2;
+}
+
+int do_statement(MethodRecord& method) {
+  int start = static_cast<int>(method.code.size());
+  std::size_t mark = pending_placeholders.size();
+  int body = statement(method);
+  expect_keyword(K_WHILE);
+  int condition = expression(method);
+  int closing = emit(method, Op::JT, -(body + condition + 1));
+  require_int();
+  UMC_CHECK(closing == start + body + condition);
+  bind_placeholders(method, mark, closing + 1, start + body);
+  return body + condition + 1;
+}
+
+int assignment_or_expression(MethodRecord& method) {
+  int count = expression(method);
+  if (token != '=') return count;
+  int left = pop();
+  if ((left & REFERENCE_FLAG) == 0) compile_error("Can only assign to variable or property");
+  next_token();
+  int right_count = expression(method);
+  if (pop() != (left & 0xFF)) compile_error("Different types in assignment");
+  emit(method, Op::ASSIGN);
+  return count + right_count + 1;
+}
+
+int placeholder(MethodRecord& method, Op opcode) {
+  pending_placeholders.push_back(emit(method, opcode, -1));
+  return 1;
+}
+
+int keyword_statement(MethodRecord& method, Keyword keyword) {
+  switch (keyword) {
+    case K_PRINT: return print_statement(method);
+    case K_RETURN: return return_statement(method);
+    case K_DESTROY: {
+      int count = expression(method);
+      require_object();
+      emit(method, Op::DESTROY);
+      return count + 1;
+    }
+    case K_EXIT: emit(method, Op::EXIT); return 1;
+    case K_QUIT: emit(method, Op::QUIT); return 1;
+    case K_SAVE: emit(method, Op::SAVE); return 1;
+    case K_BREAK: return placeholder(method, Op::BREAK_PLACEHOLDER);
+    case K_CONTINUE: return placeholder(method, Op::CONTINUE_PLACEHOLDER);
+    case K_IF: return if_statement(method);
+    case K_WHILE: return while_statement(method);
+    case K_DO: return do_statement(method);
+    default: UMC_CHECK(false); return 0;
+  }
+}
+
+bool statement_keyword(const Name* name, Keyword& keyword) {
+  static constexpr Keyword statement_keywords[] = {K_PRINT, K_RETURN, K_DESTROY, K_EXIT, K_QUIT, K_SAVE,
+                                                   K_BREAK, K_CONTINUE, K_IF, K_WHILE, K_DO};
+  for (Keyword k : statement_keywords) {
+    if (name == keywords[k]) {
+      keyword = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void start_method_code() { pending_placeholders.clear(); }
+
+int statement(MethodRecord& method) {
+  NestingGuard guard;
+  int start = static_cast<int>(method.code.size());
+  int count = 0;
+  Keyword keyword;
+  if (token == '{') {
+    next_token();
+    while (token != '}') count += statement(method);
+    next_token();
+  } else if (token != T_IDENT) {
+    compile_fatal("Statement expected");
+  } else if (statement_keyword(tokval.name, keyword)) {
+    next_token();
+    count = keyword_statement(method, keyword);
+  } else {
+    count = assignment_or_expression(method);
+  }
+  UMC_CHECK(count == static_cast<int>(method.code.size()) - start);
+  if (type_depth() != 0) compile_error("Expression outside statement");
+  return count;
+}

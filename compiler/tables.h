@@ -1,0 +1,69 @@
+// The compiler's tables, filled in declaration order during the one pass and read by the
+// expression and statement compilers and by the writer. A record's index is its position.
+// Nothing is ever removed.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "compiler/names.h"
+#include "format/gamefile.h"
+#include "support/tree.h"
+
+// The type stack's reference flag: a variable or property access directly followed by "=".
+inline constexpr int REFERENCE_FLAG = 0x1000;
+
+struct Variable {
+  Name* name;
+  int type;  // 1 INT, 2 STR, 3 OBJECT
+};
+
+struct Argument {
+  Name* name;
+  int type;
+  int selector;  // method index, or -1
+};
+
+// A class phrase or a verb pattern: its words in source order.
+struct Phrase {
+  std::vector<Name*> words;
+};
+
+struct ClassRecord {
+  Name* name;
+  std::vector<Phrase> phrases;
+};
+
+struct MethodRecord {
+  Name* name;
+  int type = 0;  // return type, 0 for none
+  std::vector<Argument> arguments;
+  std::vector<Phrase> verbs;
+  int message = -1;
+  std::vector<Variable> locals;
+  std::vector<Instruction> code;
+};
+
+extern std::vector<const char*> strings;  // entry 0 is "*NULL STRING*"
+extern std::vector<Variable> globals;     // global 0 is player
+extern std::vector<Variable> properties;
+extern std::vector<ClassRecord> classes;
+extern std::deque<MethodRecord> methods;  // a deque: the method being compiled stays in place
+extern tree vocabulary;                   // every phrase and pattern word, each once
+
+// The number of a new string entry; appends the text.
+int add_string(const char* text);
+
+// Appends a record and, when it is the first of its name, remembers its index in the name.
+void add_global(Name* name, int type);
+void add_property(Name* name, int type);
+void add_class(ClassRecord&& record);
+MethodRecord& add_method(MethodRecord&& record);
+
+// The current method's locals and arguments: starting a method gives it a fresh scope.
+void begin_scope(MethodRecord& method);
+void add_local(MethodRecord& method, Name* name, int type);
+void add_argument(MethodRecord& method, Argument argument);
+int find_local(const Name* name);     // index in the current method, or -1
+int find_argument(const Name* name);  // index in the current method, or -1
