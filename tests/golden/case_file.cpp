@@ -37,6 +37,8 @@ bool parse_case(const std::string& path, const std::string& text, CaseFile& out,
           noeol = true;
         else if (section.name.empty())
           section.name = word;
+        else if (section.index.empty())
+          section.index = word;
         else {
           error = "line " + std::to_string(lineno) + ": too many words in section header";
           return false;
@@ -76,4 +78,30 @@ std::vector<std::string> split_command(const std::string& line) {
     words.push_back(word);
   }
   return words;
+}
+
+std::vector<std::pair<std::string, CaseFile>> split_cases(const CaseFile& file) {
+  std::vector<std::pair<std::string, CaseFile>> cases;
+  std::vector<CaseSection> shared;
+  std::size_t i = 0;
+  for (; i < file.sections.size() && file.sections[i].kind != "case"; ++i) shared.push_back(file.sections[i]);
+  if (i == file.sections.size()) {
+    cases.emplace_back("", file);
+    return cases;
+  }
+  while (i < file.sections.size()) {
+    std::string name = file.sections[i].name;
+    std::vector<CaseSection> own;
+    for (++i; i < file.sections.size() && file.sections[i].kind != "case"; ++i) own.push_back(file.sections[i]);
+    CaseFile one;
+    one.path = file.path;
+    for (const CaseSection& s : shared) {
+      bool replaced = false;
+      for (const CaseSection& o : own) replaced = replaced || (o.kind == s.kind && o.name == s.name && o.index == s.index);
+      if (!replaced) one.sections.push_back(s);
+    }
+    one.sections.insert(one.sections.end(), own.begin(), own.end());
+    cases.emplace_back(name, std::move(one));
+  }
+  return cases;
 }

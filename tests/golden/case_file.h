@@ -14,6 +14,11 @@
 //   === exists               names that must exist after the run, one per line
 //   === absent               names that must not exist after the run
 //   === listing NAME         the exact output of "umd NAME" after the run
+//   === code NAME INDEX      the code of method INDEX of game file NAME after the run, one
+//                            instruction a line: its name, and its operand when it takes one
+//   === case NAME            starts one case of a table: the sections before the first case
+//                            are shared by every case, and a case's own section replaces a
+//                            shared one of the same kind and name
 #pragma once
 
 #include <string>
@@ -22,6 +27,7 @@
 struct CaseSection {
   std::string kind;
   std::string name;
+  std::string index;  // the third word of a header, for "code NAME INDEX"
   std::string content;
   int line = 0;  // line of the section header in the case file
 };
@@ -35,6 +41,10 @@ struct CaseFile {
 
 // Parses a case file; on a malformed file returns false and sets error.
 bool parse_case(const std::string& path, const std::string& text, CaseFile& out, std::string& error);
+
+// The cases of a parsed file with their names: the file itself when it has no "case" section,
+// else one case per "case" section, the shared sections merged in.
+std::vector<std::pair<std::string, CaseFile>> split_cases(const CaseFile& file);
 
 // Splits a command line at spaces; "double quotes" keep spaces and may be empty ("").
 std::vector<std::string> split_command(const std::string& line);

@@ -17,6 +17,7 @@
 
 #include "tests/golden/bytes.h"
 #include "tests/golden/case_file.h"
+#include "tests/golden/game_code.h"
 
 namespace fs = std::filesystem;
 
@@ -103,12 +104,16 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 class GoldenCase : public testing::Test {
  public:
-  explicit GoldenCase(fs::path path) : path_(std::move(path)) {}
+  GoldenCase(fs::path path, std::string name) : path_(std::move(path)), name_(std::move(name)) {}
 
   void TestBody() override {
-    CaseFile c;
+    CaseFile file;
     std::string error;
-    ASSERT_TRUE(parse_case(path_.string(), read_file(path_), c, error)) << path_ << ": " << error;
+    ASSERT_TRUE(parse_case(path_.string(), read_file(path_), file, error)) << path_ << ": " << error;
+    CaseFile c;
+    for (auto& [name, one] : split_cases(file))
+      if (name == name_) c = std::move(one);
+    ASSERT_FALSE(c.sections.empty()) << path_ << ": no case " << name_;
 
     fs::path dir = fs::temp_directory_path() / ("umvir-case-" + std::to_string(getpid()) + "-" +
                                                  std::to_string(counter_++));
@@ -166,6 +171,13 @@ class GoldenCase : public testing::Test {
           EXPECT_FALSE(fs::exists(dir / name)) << name << " should not exist";
         }
       }
+      if (s.kind == "code") {
+        std::string lines;
+        EXPECT_TRUE(method_code(read_file(dir / s.name), std::stoi(s.index), lines, error))
+            << s.name << ": " << error;
+        EXPECT_EQ(lines, s.content) << "code of method " << s.index << " of " << s.name << " (" << path_.filename().string()
+                                    << ":" << s.line << ")";
+      }
       if (s.kind == "listing") {
         RunResult listing = run_command(dir, {"umd", s.name}, "");
         EXPECT_EQ(listing.err, "") << "umd " << s.name;
@@ -180,6 +192,7 @@ class GoldenCase : public testing::Test {
 
  private:
   fs::path path_;
+  std::string name_;
   static inline int counter_ = 0;
 };
 
@@ -207,8 +220,18 @@ int main(int argc, char** argv) {
     std::string name = rel.stem().string();
     if (suite.empty()) suite = "cases";
     for (char& ch : suite) if (ch == '/') ch = '_';
-    testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, file.c_str(), 0,
-                          [file]() -> testing::Test* { return new GoldenCase(file); });
+    CaseFile parsed;
+    std::string error;
+    if (!parse_case(file.string(), read_file(file), parsed, error)) {
+      std::cerr << file << ": " << error << "\n";
+      return 2;
+    }
+    for (const auto& entry : split_cases(parsed)) {
+      std::string case_name = entry.first;
+      std::string test_name = case_name.empty() ? name : name + "/" + case_name;
+      testing::RegisterTest(suite.c_str(), test_name.c_str(), nullptr, nullptr, file.c_str(), 0,
+                            [file, case_name]() -> testing::Test* { return new GoldenCase(file, case_name); });
+    }
   }
   return RUN_ALL_TESTS();
 }
