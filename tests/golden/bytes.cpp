@@ -86,6 +86,10 @@ bool assemble_bytes(const std::string& text, std::string& bytes, std::string& er
         bytes += '\0';
       } else if (token.size() == 3 && token[0] == '=' && hex_value(token[1]) >= 0 && hex_value(token[2]) >= 0) {
         bytes += static_cast<char>(hex_value(token[1]) * 16 + hex_value(token[2]));
+      } else if (token.rfind("fill:", 0) == 0 && token.size() > 8 && token[token.size() - 3] == ':' &&
+                 hex_value(token[token.size() - 2]) >= 0 && hex_value(token.back()) >= 0) {
+        bytes.append(std::strtoul(token.c_str() + 5, nullptr, 10),
+                     static_cast<char>(hex_value(token[token.size() - 2]) * 16 + hex_value(token.back())));
       } else if (token.rfind("pad:", 0) == 0) {
         bytes.append(std::strtoul(token.c_str() + 4, nullptr, 10), '\0');
       } else {

@@ -7,6 +7,7 @@
 //   =4a               one raw byte, two hex digits
 //   magic             the four bytes of a game file's magic: u m v NUL
 //   pad:N             N zero bytes
+//   fill:N:HH         N bytes of the value HH (two hex digits)
 // Inside quotes: \n \t \r \0 \\ \" and \xHH.
 #pragma once
 
