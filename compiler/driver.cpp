@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "compiler/declarations.h"
 #include "compiler/diagnostics.h"
@@ -28,6 +27,6 @@ int run_compiler(int argc, char** argv) {
   compile(source.c_str());
   std::string game = game_file_name(argv[1]);
   write_game_file(game.c_str());
-  if (errorflag) ::unlink(game.c_str());
+  if (errorflag) remove_game_file(game.c_str());
   return errorflag;
 }

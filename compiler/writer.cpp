@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,7 +22,7 @@ BinFile out;
 std::string out_name;
 std::vector<const char*> vocab;  // the vocabulary in ascending order
 
-void remove_partial_file() { ::unlink(out_name.c_str()); }
+void remove_partial_file() { remove_game_file(out_name.c_str()); }
 
 void put(int value) { write_word(out, static_cast<std::int16_t>(value)); }
 
@@ -109,6 +110,12 @@ const MethodRecord* first_method(Keyword keyword) {
 }
 
 }  // namespace
+
+void remove_game_file(const char* name) {
+  // Only what can hold a game: never a device or other special file named as the output.
+  struct stat info {};
+  if (::lstat(name, &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) ::unlink(name);
+}
 
 void write_game_file(const char* name) {
   out_name = name;

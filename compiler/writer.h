@@ -5,3 +5,7 @@
 #pragma once
 
 void write_game_file(const char* name);
+
+// Deletes a game file (a failure is ignored); a name that designates a device or another
+// special file is left alone.
+void remove_game_file(const char* name);

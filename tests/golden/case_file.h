@@ -11,6 +11,7 @@
 //   === stdin                what the last command reads on standard input (default: nothing)
 //   === stdout / === stderr  the last command's exact output (default: empty)
 //   === status               its exit status (default 0)
+//   === filesize-limit       a number of bytes: the last command's writes beyond it fail
 //   === exists               names that must exist after the run, one per line
 //   === absent               names that must not exist after the run
 //   === listing NAME         the exact output of "umd NAME" after the run

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,7 +46,9 @@ struct RunResult {
 };
 
 // Runs the command in dir with the given standard input; a run is stopped after 60 seconds.
-RunResult run_command(const fs::path& dir, const std::vector<std::string>& words, const std::string& input) {
+// A file size limit above 0 makes every write past that size fail, as on a full disk.
+RunResult run_command(const fs::path& dir, const std::vector<std::string>& words, const std::string& input,
+                      long file_size_limit = 0) {
   RunResult result;
   fs::path in_path = dir / ".stdin", out_path = dir / ".stdout", err_path = dir / ".stderr";
   write_file(in_path, input);
@@ -60,6 +63,11 @@ RunResult run_command(const fs::path& dir, const std::vector<std::string>& words
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (file_size_limit > 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     setenv("ASAN_OPTIONS", "exitcode=99:detect_leaks=0", 1);
     setenv("UBSAN_OPTIONS", "exitcode=98:halt_on_error=1:print_stacktrace=1", 1);
     std::vector<char*> argv;
@@ -144,7 +152,9 @@ class GoldenCase : public testing::Test {
     for (std::size_t i = 0; i < commands.size(); ++i) {
       bool last = i + 1 == commands.size();
       const CaseSection* stdin_section = c.find("stdin");
-      result = run_command(dir, split_command(commands[i]), last && stdin_section ? stdin_section->content : "");
+      const CaseSection* limit = c.find("filesize-limit");
+      result = run_command(dir, split_command(commands[i]), last && stdin_section ? stdin_section->content : "",
+                           last && limit ? std::stol(limit->content) : 0);
       ASSERT_FALSE(result.timed_out) << commands[i] << " did not finish";
       if (!last) {
         ASSERT_EQ(result.status, 0) << commands[i] << " failed:\n" << result.out << result.err;
