@@ -1,0 +1,110 @@
+#include "interpreter/console.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "support/checked.h"
+
+ConsoleState console;
+char linebuf[LINEBUF_SIZE];
+
+namespace {
+
+void write_stdout(const char* bytes, std::size_t count) { std::fwrite(bytes, 1, count, stdout); }
+
+// One key press from the terminal, without echo and without waiting for a line end. Only when
+// both standard input and standard output are terminals: otherwise nobody is there to press a
+// key, and a piped or scripted run goes on at once.
+void wait_terminal_key() {
+  std::fflush(stdout);
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
+  termios saved{};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+    char key;
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  }
+}
+
+constexpr ConsoleIo default_io = {write_stdout, wait_terminal_key};
+ConsoleIo io = default_io;
+std::FILE* input;
+
+void put(const char* bytes, std::size_t count) { io.write(bytes, count); }
+
+}  // namespace
+
+void set_console_io(const ConsoleIo* hooks) { io = hooks != nullptr ? *hooks : default_io; }
+
+void set_console_input(std::FILE* in) { input = in; }
+
+void console_reset() { console = ConsoleState{}; }
+
+void console_newline() {
+  put("\n", 1);
+  console.column = 0;
+  if (++console.linecount == 24) {
+    put("MORE...", 7);
+    io.wait_key();
+    put("\r       \r", 9);
+    console.linecount = 0;
+  }
+}
+
+void console_putc(char c) {
+  if (c != ' ' && c != '\n') {
+    console.wordbuf[console.wordlen++] = c;
+    if (console.wordlen == 84) fatal("ERROR - Word too long");
+    return;
+  }
+  if (console.column + console.wordlen > 78 && console.wordlen <= 79) console_newline();
+  if (console.column != 0) {
+    put(" ", 1);
+    ++console.column;
+  }
+  if (console.wordlen > 0) put(console.wordbuf, console.wordlen);
+  console.column = static_cast<std::uint16_t>(console.column + console.wordlen);
+  console.wordlen = 0;
+  if (c == '\n') console_newline();
+}
+
+void console_puts(const char* text) {
+  while (*text != '\0') console_putc(*text++);
+}
+
+void console_putnum(int value) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%d", static_cast<std::int16_t>(value));
+  console_puts(digits);
+}
+
+bool console_readline(char* buffer, std::size_t size) {
+  console.linecount = 0;
+  console.column = 0;
+  std::fflush(stdout);
+  std::FILE* in = input != nullptr ? input : stdin;
+  int c = std::getc(in);
+  if (c == EOF) return false;
+  std::size_t length = 0;
+  for (; c != EOF && c != '\n'; c = std::getc(in))
+    if (length + 1 < size) buffer[length++] = static_cast<char>(c);
+  buffer[length] = '\0';
+  return true;
+}
+
+void console_getline(char* buffer) {
+  if (!console_readline(buffer, LINEBUF_SIZE)) {
+    std::fflush(stdout);
+    std::exit(0);
+  }
+}

@@ -1,0 +1,6 @@
+#include "interpreter/save.h"
+
+// Placeholders until saving and restoring are built: nothing is written or read.
+void save_position() {}
+
+int restore_position() { return 0; }

@@ -1,0 +1,317 @@
+#include "interpreter/verify.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "format/opcodes.h"
+#include "interpreter/model.h"
+#include "interpreter/vmcode.h"
+#include "support/checked.h"
+
+void refuse_game(const char* format, ...) {
+  char detail[256];
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(detail, sizeof detail, format, args);
+  va_end(args);
+  fatal("ERROR - Damaged game file: %s", detail);
+}
+
+namespace {
+
+constexpr int max_code = 16383;
+
+bool is_value_type(int code) { return code == INT || code == STR || code == OBJECT; }
+
+// A selector is an int method without arguments: it is run on candidate objects with no
+// argument cells, and its result is read as a number.
+bool is_selector(int k) { return k >= 0 && k < nmethods && methods[k].nargs == 0 && methods[k].type == INT; }
+
+void check_tables() {
+  for (int g = 0; g < nglobals; ++g)
+    if (!is_value_type(globaltypes[g])) refuse_game("global %d has type code %d", g, globaltypes[g]);
+  if (globaltypes[0] != OBJECT) refuse_game("global 0 (player) is not an object");
+  for (int p = 0; p < nprops; ++p)
+    if (!is_value_type(proptypes[p])) refuse_game("property %d has type code %d", p, proptypes[p]);
+  // Typed words are found by binary search, so the words must be distinct and ascending.
+  for (int w = 1; w < nvocab; ++w)
+    if (std::strcmp(vocab[w - 1], vocab[w]) >= 0) refuse_game("vocabulary word %d is out of order", w);
+  for (int c = 0; c < nclasses; ++c)
+    for (int p = 0; p < classes[c].nphrases; ++p) {
+      const Phrase& phrase = classes[c].phrases[p];
+      for (int w = 0; w < phrase.nwords; ++w)
+        if (phrase.words[w] < 0 || phrase.words[w] >= nvocab)
+          refuse_game("class %d, phrase %d: word %d is not in the vocabulary", c, p, phrase.words[w]);
+    }
+  if (initmethod < 0 || initmethod >= nmethods) refuse_game("init method %d does not exist", initmethod);
+  if (methods[initmethod].nargs != 0) refuse_game("the init method takes arguments");
+  if (selectmethod != -1 && !is_selector(selectmethod))
+    refuse_game("select_addressee method %d is not an int method without arguments", selectmethod);
+}
+
+void check_header(int k) {
+  const Method& m = methods[k];
+  if (m.type < VOID || m.type > OBJECT) refuse_game("method %d has return type code %d", k, m.type);
+  for (int a = 0; a < m.nargs; ++a) {
+    if (!is_value_type(m.argtypes[a])) refuse_game("method %d, argument %d has type code %d", k, a, m.argtypes[a]);
+    if (m.selectors[a] != -1 && !is_selector(m.selectors[a]))
+      refuse_game("method %d, argument %d: selector %d is not an int method without arguments", k, a, m.selectors[a]);
+  }
+  for (int v = 0; v < m.nvars; ++v)
+    if (!is_value_type(m.vartypes[v])) refuse_game("method %d, local variable %d has type code %d", k, v, m.vartypes[v]);
+  for (int p = 0; p < m.nverbs; ++p)
+    for (int w = 0; w < m.verbs[p].nwords; ++w) {
+      int entry = m.verbs[p].words[w];
+      if (entry >= 0 && entry >= nvocab)
+        refuse_game("method %d, pattern %d: word %d is not in the vocabulary", k, p, entry);
+      if (entry < 0 && ~entry >= m.nargs)
+        refuse_game("method %d, pattern %d: argument %d does not exist", k, p, ~entry);
+    }
+  if (m.message != -1 && (m.message < 0 || m.message >= nstrings))
+    refuse_game("method %d: message %d is not in the string table", k, m.message);
+  if (m.ncode > max_code) refuse_game("method %d has %d instructions", k, m.ncode);
+}
+
+int opcode_at(const Method& m, int i) { return static_cast<std::uint16_t>(m.code[2 * i]); }
+int operand_at(const Method& m, int i) { return m.code[2 * i + 1]; }
+bool is_jump(int opcode) { return opcode == vm_code(Op::JMP) || opcode == vm_code(Op::JF) || opcode == vm_code(Op::JT); }
+
+void check_operands(int k) {
+  const Method& m = methods[k];
+  for (int i = 0; i < m.ncode; ++i) {
+    int opcode = opcode_at(m, i), operand = operand_at(m, i);
+    if (opcode >= nopcodes) refuse_game("method %d, instruction %d: unknown opcode %d", k, i, opcode);
+    auto in_range = [&](int count, const char* what) {
+      if (operand < 0 || operand >= count)
+        refuse_game("method %d, instruction %d: %s %d does not exist", k, i, what, operand);
+    };
+    switch (static_cast<Op>(opcode)) {
+      case Op::JMP:
+      case Op::JF:
+      case Op::JT:
+        if (i + 1 + operand < 0 || i + 1 + operand > m.ncode)
+          refuse_game("method %d, instruction %d: jump to %d is outside the method", k, i, i + 1 + operand);
+        break;
+      case Op::REFLOCALVAR: in_range(m.nvars, "local variable"); break;
+      case Op::REFARG: in_range(m.nargs, "argument"); break;
+      case Op::REFGLOBALVAR: in_range(nglobals, "global"); break;
+      case Op::REFPROPERTY: in_range(nprops, "property"); break;
+      case Op::CALLPROC:
+      case Op::CALLFUNC: in_range(nmethods, "method"); break;
+      case Op::CREATE:
+      case Op::IS: in_range(nclasses, "class"); break;
+      default: break;
+    }
+  }
+}
+
+// The abstract stack of the analysis: the cells above the locals, each a value or a reference,
+// as a chain of shared nodes, so that recording the state before every instruction costs one
+// node per instruction.
+struct StackNode {
+  bool ref;
+  int below;  // index of the node under this one, -1 at the locals
+};
+
+struct StackState {
+  int depth = -1;  // cells above bp, locals included; -1 while the instruction is unreached
+  int top = -1;
+};
+
+class StackCheck {
+ public:
+  explicit StackCheck(int k) : k_(k), m_(methods[k]), states_(static_cast<std::size_t>(m_.ncode)) {}
+
+  // Follows every path from the first instruction; returns the largest depth before any
+  // reachable instruction.
+  int run() {
+    if (m_.ncode == 0) return m_.nvars;
+    int maxdepth = m_.nvars;
+    reach(0, StackState{m_.nvars, -1});
+    while (!work_.empty()) {
+      int i = work_.back();
+      work_.pop_back();
+      StackState s = states_[static_cast<std::size_t>(i)];
+      if (s.depth > maxdepth) maxdepth = s.depth;
+      step(i, s);
+    }
+    return maxdepth;
+  }
+
+ private:
+  [[noreturn]] void fail(int i, const char* what) { refuse_game("method %d, instruction %d: %s", k_, i, what); }
+
+  void push(StackState& s, bool ref) {
+    nodes_.push_back({ref, s.top});
+    s.top = static_cast<int>(nodes_.size()) - 1;
+    ++s.depth;
+  }
+
+  void pop(int i, StackState& s, bool ref) {
+    if (s.depth <= m_.nvars) fail(i, "takes more values than the stack holds");
+    if (nodes_[static_cast<std::size_t>(s.top)].ref != ref)
+      fail(i, ref ? "needs a variable reference" : "takes a variable reference as a value");
+    s.top = nodes_[static_cast<std::size_t>(s.top)].below;
+    --s.depth;
+  }
+
+  bool same(StackState a, StackState b) const {
+    if (a.depth != b.depth) return false;
+    while (a.top != b.top) {
+      const StackNode& x = nodes_[static_cast<std::size_t>(a.top)];
+      const StackNode& y = nodes_[static_cast<std::size_t>(b.top)];
+      if (x.ref != y.ref) return false;
+      a.top = x.below;
+      b.top = y.below;
+    }
+    return true;
+  }
+
+  // Continues a path at instruction j (ncode: the end of the method) with state s.
+  void reach(int j, StackState s, int from = -1) {
+    if (j == m_.ncode) {
+      if (s.depth != m_.nvars) fail(from, "leaves values on the stack at the end of the method");
+      return;
+    }
+    StackState& recorded = states_[static_cast<std::size_t>(j)];
+    if (recorded.depth < 0) {
+      recorded = s;
+      work_.push_back(j);
+    } else if (!same(recorded, s)) {
+      refuse_game("method %d, instruction %d: the stack differs where paths meet", k_, j);
+    }
+  }
+
+  void step(int i, StackState s) {
+    int operand = operand_at(m_, i);
+    int next = i + 1;
+    auto values = [&](int n) {
+      for (int v = 0; v < n; ++v) pop(i, s, false);
+    };
+    switch (static_cast<Op>(opcode_at(m_, i))) {
+      case Op::JMP:
+        next = i + 1 + operand;
+        break;
+      case Op::JF:
+      case Op::JT:
+        values(1);
+        reach(i + 1 + operand, s, i);
+        break;
+      case Op::INT:
+      case Op::CREATE:
+      case Op::THIS:
+      case Op::LOAD:
+        push(s, false);
+        break;
+      case Op::REFLOCALVAR:
+      case Op::REFARG:
+      case Op::REFGLOBALVAR:
+        push(s, true);
+        break;
+      case Op::REFPROPERTY:
+        values(1);
+        push(s, true);
+        break;
+      case Op::DEREF:
+        pop(i, s, true);
+        push(s, false);
+        break;
+      case Op::ASSIGN:
+        values(1);
+        pop(i, s, true);
+        break;
+      case Op::CALLPROC:
+      case Op::CALLFUNC:
+        values(methods[operand].nargs + 1);
+        if (static_cast<Op>(opcode_at(m_, i)) == Op::CALLFUNC) push(s, false);
+        break;
+      case Op::DESTROY:
+      case Op::PRINTINT:
+      case Op::PRINTSTR:
+        values(1);
+        break;
+      case Op::EXIT:
+        return;  // the game ends here; whatever is on the stack stays
+      case Op::QUIT:
+      case Op::SAVE:
+        break;
+      case Op::RETFUNC:
+        values(1);
+        [[fallthrough]];
+      case Op::RETPROC:
+        if (s.depth != m_.nvars) fail(i, "returns with values left on the stack");
+        return;
+      case Op::NOT:
+      case Op::EXISTS:
+      case Op::OBJECT:
+      case Op::MINUS:
+      case Op::RANDOM:
+      case Op::IS:
+      case Op::NEXT:
+        values(1);
+        push(s, false);
+        break;
+      default:  // the binary operators
+        values(2);
+        push(s, false);
+        break;
+    }
+    reach(next, s, i);
+  }
+
+  int k_;
+  const Method& m_;
+  std::vector<StackState> states_;
+  std::vector<StackNode> nodes_;
+  std::vector<int> work_;
+};
+
+// Builds the internal code: the same instructions with absolute jump targets, a reference
+// followed by DEREF fused into one load where no jump lands between them, and END after the
+// last instruction.
+void translate(Method& m) {
+  std::vector<char> target(static_cast<std::size_t>(m.ncode) + 1);
+  for (int i = 0; i < m.ncode; ++i)
+    if (is_jump(opcode_at(m, i))) target[static_cast<std::size_t>(i + 1 + operand_at(m, i))] = 1;
+  m.ops = static_cast<VmOp*>(checked_alloc((static_cast<std::size_t>(m.ncode) + 1) * sizeof(VmOp)));
+  std::vector<int> at(static_cast<std::size_t>(m.ncode) + 1);
+  int n = 0;
+  for (int i = 0; i < m.ncode;) {
+    VmOp& op = m.ops[n];
+    op.code = static_cast<std::uint8_t>(opcode_at(m, i));
+    op.peak = 0;
+    op.arg = operand_at(m, i);
+    at[static_cast<std::size_t>(i)] = n++;
+    bool fuse = i + 1 < m.ncode && !target[static_cast<std::size_t>(i) + 1] && opcode_at(m, i + 1) == vm_code(Op::DEREF);
+    if (fuse) {
+      switch (static_cast<Op>(op.code)) {
+        case Op::REFLOCALVAR: op.code = VM_LOADLOCAL; op.peak = 1; break;
+        case Op::REFARG: op.code = VM_LOADARG; op.peak = 1; break;
+        case Op::REFGLOBALVAR: op.code = VM_LOADGLOBAL; op.peak = 1; break;
+        case Op::REFPROPERTY: op.code = VM_LOADPROP; break;
+        default: fuse = false; break;
+      }
+    }
+    if (fuse) at[static_cast<std::size_t>(i) + 1] = n - 1;
+    i += fuse ? 2 : 1;
+  }
+  at[static_cast<std::size_t>(m.ncode)] = n;
+  m.ops[n] = VmOp{VM_END, 0, 0};
+  for (int i = 0; i < m.ncode; ++i)
+    if (is_jump(opcode_at(m, i)))
+      m.ops[at[static_cast<std::size_t>(i)]].arg = at[static_cast<std::size_t>(i + 1 + operand_at(m, i))];
+}
+
+}  // namespace
+
+void check_game() {
+  check_tables();
+  for (int k = 0; k < nmethods; ++k) check_header(k);
+  for (int k = 0; k < nmethods; ++k) {
+    check_operands(k);
+    methods[k].maxdepth = StackCheck(k).run();
+    translate(methods[k]);
+  }
+}

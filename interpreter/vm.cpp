@@ -1,0 +1,352 @@
+#include "interpreter/vm.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "interpreter/console.h"
+#include "interpreter/driver.h"
+#include "interpreter/save.h"
+#include "interpreter/vmcode.h"
+#include "support/checked.h"
+#include "support/random.h"
+
+// Variable references exist only on the evaluation stack. A reference to a cell that never moves
+// (a global, a local or argument on the stack, a command argument, scratch) is the cell's
+// address; those are 8-byte aligned, so bit 0 is clear. A reference to a property is
+// (handle << 32) | (property << 1) | 1, and is resolved when it is used: if the object has been
+// destroyed in between, or a restore has replaced it, the reference designates scratch, as a
+// property of null does.
+
+namespace {
+
+Cell ref_to(Cell* cell) { return reinterpret_cast<std::uintptr_t>(cell); }
+
+Cell prop_ref(Cell object, int property) {
+  return static_cast<Cell>(static_cast<std::uint32_t>(object)) << 32 | static_cast<Cell>(property) << 1 | 1;
+}
+
+Cell* deref(Cell ref) {
+  if ((ref & 1) == 0) return reinterpret_cast<Cell*>(static_cast<std::uintptr_t>(ref));
+  Object* o = object_of(ref >> 32);
+  return o != nullptr ? &object_props(o)[static_cast<std::uint32_t>(ref) >> 1] : &scratch;
+}
+
+Cell truth(bool b) { return b ? 1 : 0; }
+
+[[noreturn]] void stack_overflow() { fatal("ERROR - Stack overflow"); }
+[[noreturn]] void division_by_zero() { fatal("ERROR - Division by zero"); }
+
+// The caller's state kept while a called method runs.
+struct Frame {
+  const VmOp* pc;  // the caller's next instruction
+  const Method* m;
+  Cell* bp;
+  Cell* args;
+  Cell self;
+  const void* const* table;
+  bool func;  // CALLFUNC: push the result on return
+};
+
+constexpr int max_frames = 2 * STACK_CELLS;
+Frame frames[max_frames];
+int nframes;
+
+}  // namespace
+
+Cell* run_method(Cell receiver, int k, Cell* args, Cell* result) {
+  // Two dispatch tables: the plain one, and one that first checks for a stack overflow. An
+  // activation uses the checked one only when its method's largest depth, which the load-time
+  // checks recorded, would not fit above its frame base.
+#define UMVIR_FAST_ENTRY(name) &&op_##name,
+#define UMVIR_CHECKED_ENTRY(name) &&check,
+  static const void* const fast[] = {UMVIR_VM_CODES(UMVIR_FAST_ENTRY)};
+  static const void* const checked[] = {UMVIR_VM_CODES(UMVIR_CHECKED_ENTRY)};
+#undef UMVIR_FAST_ENTRY
+#undef UMVIR_CHECKED_ENTRY
+  static_assert(sizeof fast / sizeof fast[0] == VM_NCODES);
+
+  if (k != initmethod && object_of(receiver) == nullptr) {
+    *result = scratch;
+    return result;
+  }
+  const int base = nframes;
+  const Method* m = &methods[k];
+  Cell* s = stack + sp;  // the next free cell
+  Cell* const end = stack + STACK_CELLS;
+  Cell* bp;
+  Cell* ap = args;
+  Cell self = receiver;
+  const VmOp* pc;
+  const void* const* table;
+  Cell value;
+
+#define DISPATCH() goto* table[pc->code]
+#define NEXT() \
+  do {         \
+    ++pc;      \
+    DISPATCH(); \
+  } while (0)
+#define CHECK_BALANCED() \
+  if (s != bp + m->nvars) report_assertion("sp == bp+m->nvars", "umi", __LINE__)
+
+enter:
+  bp = s;
+  if (m->nvars > end - bp) stack_overflow();
+  if (m->nvars > 0) {
+    std::memset(s, 0, static_cast<std::size_t>(m->nvars) * sizeof(Cell));
+    s += m->nvars;
+  }
+  pc = m->ops;
+  table = end - bp > m->maxdepth ? fast : checked;
+  DISPATCH();
+
+check:
+  // Falling off the end is not an instruction, so it is never an overflow.
+  if (pc->code != VM_END && end - s <= pc->peak) stack_overflow();
+  goto* fast[pc->code];
+
+op_JMP:
+  pc = m->ops + pc->arg;
+  DISPATCH();
+op_JF:
+  if (int_of(*--s) == 0) {
+    pc = m->ops + pc->arg;
+    DISPATCH();
+  }
+  NEXT();
+op_JT:
+  if (int_of(*--s) != 0) {
+    pc = m->ops + pc->arg;
+    DISPATCH();
+  }
+  NEXT();
+op_INT:
+  *s++ = make_int(pc->arg);
+  NEXT();
+op_OR:
+  --s;
+  s[-1] = truth(int_of(s[-1]) != 0 || int_of(s[0]) != 0);
+  NEXT();
+op_AND:
+  --s;
+  s[-1] = truth(int_of(s[-1]) != 0 && int_of(s[0]) != 0);
+  NEXT();
+op_NOT:
+  s[-1] = truth(int_of(s[-1]) == 0);
+  NEXT();
+op_REFLOCALVAR:
+  *s++ = ref_to(bp + pc->arg);
+  NEXT();
+op_REFARG:
+  *s++ = ref_to(ap + pc->arg);
+  NEXT();
+op_REFGLOBALVAR:
+  *s++ = ref_to(globals + pc->arg);
+  NEXT();
+op_REFPROPERTY:
+  s[-1] = prop_ref(s[-1], pc->arg);
+  NEXT();
+op_DEREF:
+  s[-1] = *deref(s[-1]);
+  NEXT();
+op_CALLPROC:
+op_CALLFUNC: {
+  const Method* callee = &methods[pc->arg];
+  Cell* receiver_cell = s - callee->nargs - 1;
+  bool func = pc->code == vm_code(Op::CALLFUNC);
+  if (pc->arg != initmethod && object_of(*receiver_cell) == nullptr) {
+    // Nothing runs; the call yields scratch.
+    if (gameover) goto ended;
+    s = receiver_cell;
+    if (func) *s++ = scratch;
+    NEXT();
+  }
+  if (nframes == max_frames) stack_overflow();
+  frames[nframes++] = Frame{pc + 1, m, bp, ap, self, table, func};
+  m = callee;
+  self = *receiver_cell;
+  ap = receiver_cell + 1;
+  goto enter;
+}
+op_ASSIGN:
+  s -= 2;
+  *deref(s[0]) = s[1];
+  NEXT();
+op_DESTROY:
+  destroy_object(*--s);
+  NEXT();
+op_CREATE:
+  *s++ = create_object(pc->arg);
+  NEXT();
+op_EXIT:
+  goto ended;
+op_QUIT:
+  sp = static_cast<int>(s - stack);
+  if (ask_yes_no("Are you sure? (Y/N) ")) goto ended;
+  NEXT();
+op_THIS:
+  *s++ = self;
+  NEXT();
+op_RETPROC:
+  CHECK_BALANCED();
+  value = scratch;
+  goto leave;
+op_RETFUNC:
+  value = *--s;
+  CHECK_BALANCED();
+  goto leave;
+op_EXISTS:
+  s[-1] = truth(object_of(s[-1]) != nullptr);
+  NEXT();
+op_OBJECT:
+  s[-1] = nth_object(int_of(s[-1]));
+  NEXT();
+op_PRINTINT:
+  console_putnum(int_of(*--s));
+  NEXT();
+op_PRINTSTR: {
+  // An index outside the table (only reachable through scratch) prints nothing.
+  int index = static_cast<std::uint16_t>(*--s);
+  if (index < nstrings) console_puts(strings[index]);
+  NEXT();
+}
+op_SAVE:
+  sp = static_cast<int>(s - stack);
+  save_position();
+  NEXT();
+op_LOAD: {
+  sp = static_cast<int>(s - stack);
+  int restored = restore_position();
+  *s++ = make_int(restored);
+  NEXT();
+}
+op_MINUS:
+  s[-1] = make_int(-int_of(s[-1]));
+  NEXT();
+op_ADD:
+  --s;
+  s[-1] = make_int(int_of(s[-1]) + int_of(s[0]));
+  NEXT();
+op_SUB:
+  --s;
+  s[-1] = make_int(int_of(s[-1]) - int_of(s[0]));
+  NEXT();
+op_MUL:
+  --s;
+  s[-1] = make_int(int_of(s[-1]) * int_of(s[0]));
+  NEXT();
+op_DIV: {
+  // In int, -32768 / -1 is 32768, whose low 16 bits are -32768 again; -32768 % -1 is 0.
+  int b = int_of(*--s);
+  if (b == 0) division_by_zero();
+  s[-1] = make_int(int_of(s[-1]) / b);
+  NEXT();
+}
+op_MOD: {
+  int b = int_of(*--s);
+  if (b == 0) division_by_zero();
+  s[-1] = make_int(int_of(s[-1]) % b);
+  NEXT();
+}
+op_EQ:
+  --s;
+  s[-1] = truth(int_of(s[-1]) == int_of(s[0]));
+  NEXT();
+op_NE:
+  --s;
+  s[-1] = truth(int_of(s[-1]) != int_of(s[0]));
+  NEXT();
+op_GT:
+  --s;
+  s[-1] = truth(int_of(s[-1]) > int_of(s[0]));
+  NEXT();
+op_LT:
+  --s;
+  s[-1] = truth(int_of(s[-1]) < int_of(s[0]));
+  NEXT();
+op_GE:
+  --s;
+  s[-1] = truth(int_of(s[-1]) >= int_of(s[0]));
+  NEXT();
+op_LE:
+  --s;
+  s[-1] = truth(int_of(s[-1]) <= int_of(s[0]));
+  NEXT();
+op_OEQ:
+  --s;
+  s[-1] = truth(object_of(s[-1]) == object_of(s[0]));
+  NEXT();
+op_ONE:
+  --s;
+  s[-1] = truth(object_of(s[-1]) != object_of(s[0]));
+  NEXT();
+op_RANDOM: {
+  int n = int_of(s[-1]);
+  if (n == 0) division_by_zero();
+  s[-1] = make_int(draw_random() % n);
+  NEXT();
+}
+op_IS: {
+  Object* o = object_of(s[-1]);
+  s[-1] = truth(o != nullptr && o->cls == pc->arg);
+  NEXT();
+}
+op_NEXT:
+  s[-1] = next_object(s[-1]);
+  NEXT();
+op_LOADLOCAL:
+  *s++ = bp[pc->arg];
+  NEXT();
+op_LOADARG:
+  *s++ = ap[pc->arg];
+  NEXT();
+op_LOADGLOBAL:
+  *s++ = globals[pc->arg];
+  NEXT();
+op_LOADPROP: {
+  Object* o = object_of(s[-1]);
+  s[-1] = o != nullptr ? object_props(o)[pc->arg] : scratch;
+  NEXT();
+}
+op_END:
+  CHECK_BALANCED();
+  value = scratch;
+  goto leave;
+
+leave:
+  // A normal return: drop the locals; back in the caller, drop its receiver and arguments
+  // unless the game has ended meanwhile.
+  s = bp;
+  if (nframes == base) {
+    *result = value;
+    sp = static_cast<int>(s - stack);
+    return result;
+  }
+  {
+    const Frame& f = frames[--nframes];
+    int nargs = m->nargs;
+    m = f.m;
+    pc = f.pc;
+    bp = f.bp;
+    ap = f.args;
+    self = f.self;
+    table = f.table;
+    if (gameover) goto ended;
+    s -= nargs + 1;
+    if (f.func) *s++ = value;
+    DISPATCH();
+  }
+
+ended:
+  // EXIT, a confirmed QUIT, or a call that returned into an ended game: every activation of
+  // this run is abandoned at once, its cells left on the stack.
+  gameover = true;
+  *result = scratch;
+  sp = static_cast<int>(s - stack);
+  nframes = base;
+  return result;
+
+#undef DISPATCH
+#undef NEXT
+#undef CHECK_BALANCED
+}

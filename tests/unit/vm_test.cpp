@@ -1,0 +1,413 @@
+// The virtual machine: instruction semantics, objects, calls and returns, ending the game, the
+// random generator, the stack limit and the run-time errors.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "interpreter/console.h"
+#include "interpreter/model.h"
+#include "interpreter/vm.h"
+#include "support/checked.h"
+#include "support/random.h"
+#include "tests/unit/interpreter_fixture.h"
+
+namespace {
+
+using namespace umvir_test;
+using O = Op;
+
+std::vector<Ins> operator+(std::vector<Ins> a, const std::vector<Ins>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Strings: 1 " ", 2 and 3 "hi" (two entries of one text), 4 "ok", 5 "done".
+// Globals: 0 player, 1 INT, 2 OBJECT. Properties: 0 INT, 1 OBJECT, 2 STR. Classes 0 and 1.
+TestGame base_game() {
+  TestGame g;
+  g.strings = {"*NULL STRING*", " ", "hi", "hi", "ok", "done"};
+  g.globals = {OBJECT, INT, OBJECT};
+  g.props = {INT, OBJECT, STR};
+  g.classes = {{{0}}, {{0}}};
+  return g;
+}
+
+const std::vector<Ins> SP = {{O::INT, 1}, {O::PRINTSTR}};
+std::vector<Ins> print_int(std::vector<Ins> value) { return value + std::vector<Ins>{{O::PRINTINT}} + SP; }
+std::vector<Ins> local(int k) { return {{O::REFLOCALVAR, k}, {O::DEREF}}; }
+std::vector<Ins> set_local(int k, std::vector<Ins> value) {
+  return std::vector<Ins>{{O::REFLOCALVAR, k}} + value + std::vector<Ins>{{O::ASSIGN}};
+}
+
+std::string run_code(std::vector<Ins> code, std::vector<std::int16_t> vars = {}) {
+  TestGame g = base_game();
+  g.methods[0].code = std::move(code);
+  g.methods[0].vars = std::move(vars);
+  load(g);
+  return run_init();
+}
+
+struct Case {
+  const char* name;
+  std::vector<Ins> code;
+  std::vector<std::int16_t> vars;
+  const char* out;
+};
+
+TEST(Vm, InstructionTable) {
+  const std::vector<std::int16_t> three_objects = {OBJECT, OBJECT, OBJECT, OBJECT};
+  const std::vector<Ins> make_pqr = set_local(0, {{O::CREATE, 0}}) + set_local(1, {{O::CREATE, 1}}) +
+                                    set_local(2, {{O::CREATE, 0}});  // local 3 stays null
+  const Case cases[] = {
+      {"division truncates toward zero, remainder takes the dividend's sign",
+       print_int({{O::INT, 7}, {O::INT, -2}, {O::DIV}}) + print_int({{O::INT, 7}, {O::INT, -2}, {O::MOD}}) +
+           print_int({{O::INT, -7}, {O::INT, 2}, {O::DIV}}) + print_int({{O::INT, -7}, {O::INT, 2}, {O::MOD}}),
+       {}, "-3 1 -3 -1 "},
+      {"-32768 by -1", print_int({{O::INT, -32768}, {O::INT, -1}, {O::DIV}}) +
+                           print_int({{O::INT, -32768}, {O::INT, -1}, {O::MOD}}),
+       {}, "-32768 0 "},
+      {"16-bit wrap-around",
+       print_int({{O::INT, 32767}, {O::INT, 1}, {O::ADD}}) + print_int({{O::INT, -32768}, {O::INT, 1}, {O::SUB}}) +
+           print_int({{O::INT, 300}, {O::INT, 300}, {O::MUL}}) + print_int({{O::INT, -32768}, {O::MINUS}}),
+       {}, "-32768 32767 24464 -32768 "},
+      {"comparisons are signed",
+       print_int({{O::INT, -1}, {O::INT, 1}, {O::LT}}) + print_int({{O::INT, -1}, {O::INT, 1}, {O::GT}}) +
+           print_int({{O::INT, 4}, {O::INT, 4}, {O::GE}}) + print_int({{O::INT, 4}, {O::INT, 4}, {O::LE}}) +
+           print_int({{O::INT, -32768}, {O::INT, 32767}, {O::GE}}) + print_int({{O::INT, 3}, {O::INT, 3}, {O::EQ}}) +
+           print_int({{O::INT, 3}, {O::INT, 3}, {O::NE}}),
+       {}, "1 0 1 1 0 1 0 "},
+      {"logic takes any non-zero number as true",
+       print_int({{O::INT, 5}, {O::INT, 0}, {O::OR}}) + print_int({{O::INT, 0}, {O::INT, 0}, {O::OR}}) +
+           print_int({{O::INT, 5}, {O::INT, -3}, {O::AND}}) + print_int({{O::INT, 5}, {O::INT, 0}, {O::AND}}) +
+           print_int({{O::INT, 0}, {O::NOT}}) + print_int({{O::INT, -7}, {O::NOT}}),
+       {}, "1 0 1 0 1 0 "},
+      {"strings compare by index", print_int({{O::INT, 2}, {O::INT, 3}, {O::EQ}}) +
+                                       print_int({{O::INT, 2}, {O::INT, 2}, {O::EQ}}),
+       {}, "0 1 "},
+      {"PRINTINT shows the minus sign, PRINTSTR outside the table prints nothing",
+       std::vector<Ins>{{O::INT, -5}, {O::PRINTINT}, {O::INT, 99}, {O::PRINTSTR}, {O::INT, -1}, {O::PRINTSTR},
+                        {O::INT, 4}, {O::PRINTSTR}},
+       {}, "-5ok"},
+      {"JMP 0 goes on, JF 0 only pops",
+       std::vector<Ins>{{O::JMP, 0}, {O::INT, 0}, {O::JF, 0}, {O::INT, 1}, {O::JF, 0}} + print_int({{O::INT, 9}}),
+       {}, "9 "},
+      {"a do loop's JT jumps back to its body",  // do { print i  i = i + 1 } while i < 3
+       print_int(local(0)) + set_local(0, local(0) + std::vector<Ins>{{O::INT, 1}, {O::ADD}}) + local(0) +
+           std::vector<Ins>{{O::INT, 3}, {O::LT}, {O::JT, -16}},
+       {INT}, "0 1 2 "},
+      {"a JF to the end of the code ends the method",
+       std::vector<Ins>{{O::INT, 0}, {O::JF, 2}, {O::INT, 4}, {O::PRINTSTR}}, {}, ""},
+      {"objects in creation order, OBJECT and NEXT",
+       make_pqr +
+           print_int(std::vector<Ins>{{O::INT, 1}, {O::OBJECT}} + local(0) + std::vector<Ins>{{O::OEQ}}) +
+           print_int(std::vector<Ins>{{O::INT, 3}, {O::OBJECT}} + local(2) + std::vector<Ins>{{O::OEQ}}) +
+           print_int({{O::INT, 4}, {O::OBJECT}, {O::EXISTS}}) + print_int({{O::INT, 0}, {O::OBJECT}, {O::EXISTS}}) +
+           print_int({{O::INT, -1}, {O::OBJECT}, {O::EXISTS}}) +
+           print_int(local(2) + std::vector<Ins>{{O::NEXT}, {O::EXISTS}}) +
+           print_int(local(0) + std::vector<Ins>{{O::NEXT}} + local(1) + std::vector<Ins>{{O::OEQ}}) +
+           print_int(local(3) + std::vector<Ins>{{O::NEXT}, {O::EXISTS}}) +
+           print_int(local(3) + std::vector<Ins>{{O::INT, 0}, {O::OBJECT}, {O::OEQ}}) +
+           print_int(local(0) + local(2) + std::vector<Ins>{{O::ONE}}),
+       three_objects, "1 1 0 0 0 0 1 0 1 1 "},
+      {"IS matches the exact class, never null",
+       make_pqr + print_int(local(1) + std::vector<Ins>{{O::IS, 1}}) + print_int(local(1) + std::vector<Ins>{{O::IS, 0}}) +
+           print_int(local(3) + std::vector<Ins>{{O::IS, 0}}),
+       three_objects, "1 0 0 "},
+      {"a new object's properties read 0, string 0 and null",
+       make_pqr + print_int(local(1) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::DEREF}}) + local(1) +
+           std::vector<Ins>{{O::REFPROPERTY, 2}, {O::DEREF}, {O::PRINTSTR}} + SP +
+           print_int(local(1) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}, {O::EXISTS}}),
+       three_objects, "0 *NULL STRING* 0 "},
+      {"every property of null is scratch",
+       local(3) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::INT, 5}, {O::ASSIGN}} +
+           print_int(std::vector<Ins>{{O::INT, 0}, {O::OBJECT}, {O::REFPROPERTY, 2}, {O::DEREF}}),
+       three_objects, "5 "},
+      {"THIS in the init method is null", print_int({{O::THIS}, {O::EXISTS}}), {}, "0 "},
+      {"DESTROY clears OBJECT globals and properties, not INT cells; held copies act as null",
+       make_pqr +
+           // P.1 = Q; global 2 = Q; null.1 = Q puts Q's handle into scratch; P.0 = null.0 copies
+           // those bits into an INT property.
+           local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}} + local(1) + std::vector<Ins>{{O::ASSIGN}} +
+           std::vector<Ins>{{O::REFGLOBALVAR, 2}} + local(1) + std::vector<Ins>{{O::ASSIGN}} + local(3) +
+           std::vector<Ins>{{O::REFPROPERTY, 1}} + local(1) + std::vector<Ins>{{O::ASSIGN}} + local(0) +
+           std::vector<Ins>{{O::REFPROPERTY, 0}} + local(3) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::DEREF}, {O::ASSIGN}} +
+           local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::DEREF}, {O::PRINTINT}} + SP + local(1) +
+           std::vector<Ins>{{O::DESTROY}} +
+           print_int(local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}, {O::EXISTS}}) +
+           print_int({{O::REFGLOBALVAR, 2}, {O::DEREF}, {O::EXISTS}}) +
+           local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::DEREF}, {O::PRINTINT}} + SP +
+           print_int(local(1) + std::vector<Ins>{{O::EXISTS}}) +
+           print_int(local(3) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}, {O::EXISTS}}) +
+           print_int(local(1) + local(3) + std::vector<Ins>{{O::OEQ}}) +
+           print_int(local(1) + std::vector<Ins>{{O::IS, 1}}) + print_int(std::vector<Ins>{{O::INT, 2}, {O::OBJECT}} + local(2) + std::vector<Ins>{{O::OEQ}}),
+       // The INT property shows the low 16 bits of Q's handle (slot 2) before and after.
+       three_objects, "2 0 0 2 0 0 1 0 1 "},
+      {"a handle kept after DESTROY never names the object that reuses the slot",
+       set_local(0, {{O::CREATE, 0}}) + local(0) + std::vector<Ins>{{O::DESTROY}} + set_local(1, {{O::CREATE, 0}}) +
+           print_int(local(0) + std::vector<Ins>{{O::EXISTS}}) + print_int(local(0) + local(1) + std::vector<Ins>{{O::OEQ}}) +
+           print_int(local(1) + std::vector<Ins>{{O::EXISTS}}) + print_int(local(0) + std::vector<Ins>{{O::NEXT}, {O::EXISTS}}),
+       {OBJECT, OBJECT}, "0 0 1 0 "},
+      {"a number in scratch read as an object is null",
+       local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::INT, 1}, {O::ASSIGN}} + set_local(1, {{O::CREATE, 0}}) +
+           print_int(local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}, {O::EXISTS}}) +
+           print_int(local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}, {O::IS, 0}}),
+       {OBJECT, OBJECT}, "0 0 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run_code(c.code, c.vars), c.out);
+    EXPECT_EQ(sp, 0);
+    EXPECT_FALSE(gameover);
+  }
+}
+
+TEST(Vm, RandomFollowsTheGeneratorRule) {
+  set_random_state(1);
+  EXPECT_EQ(run_code(print_int({{O::INT, 32767}, {O::RANDOM}})), "16838 ");
+  set_random_state(1);
+  // The next draws from state 1 are 16838, 5758 and 10113; modulo 6 they give 2, 4 and 3.
+  EXPECT_EQ(run_code(print_int({{O::INT, -6}, {O::RANDOM}}) + print_int({{O::INT, -6}, {O::RANDOM}}) +
+                     print_int({{O::INT, 6}, {O::RANDOM}})),
+            "2 4 3 ");
+  std::vector<Ins> ones;
+  for (int i = 0; i < 20; ++i) ones = ones + print_int({{O::INT, 1}, {O::RANDOM}});
+  std::string zeros;
+  for (int i = 0; i < 20; ++i) zeros += "0 ";
+  EXPECT_EQ(run_code(ones), zeros);
+}
+
+// Method 1 and on are added after the init method; calls need a non-null receiver, so the
+// init method creates one first (kept in local 0).
+TestGame game_with_methods(std::vector<Ins> init, std::vector<TestMethod> more, std::vector<std::int16_t> vars = {OBJECT}) {
+  TestGame g = base_game();
+  g.methods[0].vars = std::move(vars);
+  g.methods[0].code = set_local(0, {{O::CREATE, 0}}) + init;
+  for (auto& m : more) g.methods.push_back(std::move(m));
+  return g;
+}
+
+TestMethod method(std::int16_t type, std::vector<Ins> code, std::vector<std::pair<std::int16_t, std::int16_t>> args = {},
+                  std::vector<std::int16_t> vars = {}) {
+  TestMethod m;
+  m.type = type;
+  m.code = std::move(code);
+  m.args = std::move(args);
+  m.vars = std::move(vars);
+  return m;
+}
+
+TEST(Vm, CallsAndReturns) {
+  // fact n: if n < 2 return 1; return n * this fact (n - 1)
+  TestMethod fact = method(INT,
+                           std::vector<Ins>{{O::REFARG, 0}, {O::DEREF}, {O::INT, 2}, {O::LT}, {O::JF, 2}, {O::INT, 1},
+                                            {O::RETFUNC}, {O::REFARG, 0}, {O::DEREF}, {O::THIS}, {O::REFARG, 0},
+                                            {O::DEREF}, {O::INT, 1}, {O::SUB}, {O::CALLFUNC, 1}, {O::MUL}, {O::RETFUNC}},
+                           {{INT, -1}});
+  load(game_with_methods(print_int(local(0) + std::vector<Ins>{{O::INT, 7}, {O::CALLFUNC, 1}}), {fact}));
+  EXPECT_EQ(run_init(), "5040 ");
+  EXPECT_EQ(sp, 0);
+
+  // An empty method and an INT method that ends without return both yield scratch.
+  TestMethod empty = method(INT, {});
+  TestMethod no_return = method(INT, {{O::INT, 3}, {O::PRINTINT}});
+  std::vector<Ins> init = print_int(local(0) + std::vector<Ins>{{O::CALLFUNC, 1}}) +
+                          std::vector<Ins>{{O::INT, 0}, {O::OBJECT}, {O::REFPROPERTY, 0}, {O::INT, 7}, {O::ASSIGN}} +
+                          print_int(local(0) + std::vector<Ins>{{O::CALLFUNC, 2}}) +
+                          print_int(local(0) + std::vector<Ins>{{O::CALLFUNC, 1}});
+  load(game_with_methods(init, {empty, no_return}));
+  EXPECT_EQ(run_init(), "0 37 7 ");
+
+  // A call on null runs nothing, even a method that prints, and CALLFUNC pushes scratch.
+  TestMethod prints = method(INT, {{O::INT, 4}, {O::PRINTSTR}, {O::INT, 9}, {O::RETFUNC}});
+  load(game_with_methods(print_int(local(1) + std::vector<Ins>{{O::CALLFUNC, 1}}) +
+                             print_int(local(0) + std::vector<Ins>{{O::CALLFUNC, 1}}),
+                         {prints}, {OBJECT, OBJECT}));
+  EXPECT_EQ(run_init(), "0 ok9 ");
+
+  // Assigning to an argument changes only the caller's pushed copy.
+  TestMethod assign_arg = method(VOID, std::vector<Ins>{{O::REFARG, 0}, {O::INT, 9}, {O::ASSIGN}} +
+                                           print_int({{O::REFARG, 0}, {O::DEREF}}),
+                                 {{INT, -1}});
+  load(game_with_methods(set_local(1, {{O::INT, 1}}) + local(0) + local(1) + std::vector<Ins>{{O::CALLPROC, 1}} +
+                             print_int(local(1)),
+                         {assign_arg}, {OBJECT, INT}));
+  EXPECT_EQ(run_init(), "9 1 ");
+
+  // Locals start at zero in every activation; RETPROC drops them.
+  TestMethod locals = method(VOID, print_int(local(0)) + set_local(0, {{O::INT, 6}}) + std::vector<Ins>{{O::RETPROC}},
+                             {}, {INT});
+  load(game_with_methods(local(0) + std::vector<Ins>{{O::CALLPROC, 1}} + local(0) + std::vector<Ins>{{O::CALLPROC, 1}},
+                         {locals}));
+  EXPECT_EQ(run_init(), "0 0 ");
+  EXPECT_EQ(sp, 0);
+}
+
+TEST(Vm, PropertyReferenceOutlivingItsObjectDesignatesScratch) {
+  // p.0 = p f, where f destroys its receiver before returning 42.
+  TestMethod f = method(INT, {{O::THIS}, {O::DESTROY}, {O::INT, 42}, {O::RETFUNC}});
+  load(game_with_methods(local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}} + local(0) +
+                             std::vector<Ins>{{O::CALLFUNC, 1}, {O::ASSIGN}} +
+                             print_int({{O::INT, 0}, {O::OBJECT}, {O::REFPROPERTY, 2}, {O::DEREF}}) +
+                             print_int(local(0) + std::vector<Ins>{{O::EXISTS}}),
+                         {f}));
+  EXPECT_EQ(run_init(), "42 0 ");
+}
+
+TEST(Vm, ExitUnwindsEveryActivation) {
+  // init calls a, a calls b, b calls c, c exits; nothing after any of the calls runs.
+  auto caller = [](int callee) {
+    return method(VOID, std::vector<Ins>{{O::INT, 7}, {O::THIS}, {O::CALLPROC, callee}, {O::PRINTINT}}, {}, {INT});
+  };
+  TestMethod c = method(VOID, {{O::INT, 5}, {O::EXIT}, {O::INT, 4}, {O::PRINTSTR}});
+  load(game_with_methods(local(0) + std::vector<Ins>{{O::CALLPROC, 1}, {O::INT, 4}, {O::PRINTSTR}},
+                         {caller(2), caller(3), c}));
+  Cell result = 1;
+  zero_globals();
+  EXPECT_EQ(run_method(0, initmethod, nullptr, &result), &result);
+  EXPECT_TRUE(gameover);
+  EXPECT_EQ(result, scratch);
+  EXPECT_EQ(captured, "");
+  // init's local, then per level its receiver, local and temporary, then c's 5.
+  EXPECT_EQ(sp, 1 + 1 + 3 + 3 + 1);
+}
+
+TEST(Vm, AMethodStartedAfterTheEndRunsUntilACallReturns) {
+  // init prints, calls an empty method, prints again; with gameover already set, the second
+  // print never happens, and the stack keeps init's local and the call's receiver.
+  load(game_with_methods(std::vector<Ins>{{O::INT, 4}, {O::PRINTSTR}} + local(0) +
+                             std::vector<Ins>{{O::CALLPROC, 1}, {O::INT, 5}, {O::PRINTSTR}},
+                         {method(VOID, {})}));
+  gameover = true;
+  Cell result = 1;
+  run_method(0, initmethod, nullptr, &result);
+  console_putc(' ');
+  EXPECT_EQ(captured, "ok");
+  EXPECT_EQ(result, scratch);
+  EXPECT_EQ(sp, 2);
+  gameover = false;
+  sp = 0;
+}
+
+TEST(Vm, QuitAsksAndEndsOnlyOnYes) {
+  load(game_with_init({{O::QUIT}, {O::INT, 0}, {O::PRINTINT}, {O::QUIT}, {O::INT, 1}, {O::PRINTINT}}));
+  char input[] = "n\nmaybe\nY\n";
+  std::FILE* in = fmemopen(input, std::strlen(input), "r");
+  set_console_input(in);
+  Cell result = 0;
+  run_method(0, initmethod, nullptr, &result);
+  set_console_input(nullptr);
+  std::fclose(in);
+  // The pending 0 joins the next question's first word.
+  EXPECT_EQ(captured, "Are you sure? (Y/N)0Are you sure? (Y/N)Are you sure? (Y/N)");
+  EXPECT_TRUE(gameover);
+  gameover = false;
+  sp = 0;
+}
+
+// The stack holds 1024 cells, and every nested activation holds at least its receiver. The
+// init method links count objects (creation order is the chain); rec runs on each in turn and
+// calls leaf, which has no code, on the last: count + 2 activations in all.
+TestGame nested_calls(int count) {
+  TestGame g = base_game();
+  std::vector<Ins> init = {
+      {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::INT, count}, {O::LT}, {O::JF, 10},
+      {O::REFGLOBALVAR, 2}, {O::CREATE, 0}, {O::ASSIGN},
+      {O::REFGLOBALVAR, 1}, {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::INT, 1}, {O::ADD}, {O::ASSIGN},
+      {O::JMP, -15},
+      {O::INT, 1}, {O::OBJECT}, {O::CALLPROC, 1}, {O::INT, 5}, {O::PRINTSTR}};
+  g.methods[0].code = init;
+  g.methods.push_back(method(VOID, {{O::THIS}, {O::NEXT}, {O::EXISTS}, {O::JF, 4}, {O::THIS}, {O::NEXT},
+                                    {O::CALLPROC, 1}, {O::JMP, 2}, {O::THIS}, {O::CALLPROC, 2}}));
+  g.methods.push_back(method(VOID, {}));
+  return g;
+}
+
+TEST(Vm, ThousandTwentyFourNestedActivations) {
+  load(nested_calls(1022));
+  EXPECT_EQ(run_init(), "done");
+  EXPECT_EQ(sp, 0);
+  EXPECT_EXIT(
+      {
+        load(nested_calls(1023));
+        run_init();
+      },
+      testing::ExitedWithCode(1), "^ERROR - Stack overflow\n$");
+}
+
+TEST(Vm, LocalsMustFitOnTheStack) {
+  // Called with its receiver in cell 0, so the callee's frame starts at cell 1.
+  auto game = [](int nvars, bool with_code) {
+    TestGame g = base_game();
+    g.methods[0].code = {{O::CREATE, 0}, {O::CALLPROC, 1}, {O::INT, 5}, {O::PRINTSTR}};
+    g.methods.push_back(method(VOID, with_code ? std::vector<Ins>{{O::JMP, 0}} : std::vector<Ins>{}, {},
+                               std::vector<std::int16_t>(static_cast<std::size_t>(nvars), INT)));
+    return g;
+  };
+  load(game(1023, false));
+  EXPECT_EQ(run_init(), "done");
+  EXPECT_EXIT(
+      {
+        load(game(1023, true));
+        run_init();
+      },
+      testing::ExitedWithCode(1), "^ERROR - Stack overflow\n$");
+  EXPECT_EXIT(
+      {
+        load(game(1024, false));
+        run_init();
+      },
+      testing::ExitedWithCode(1), "^ERROR - Stack overflow\n$");
+}
+
+TEST(Vm, OverflowComesBeforeTheInstructionThatWouldMeetAFullStack) {
+  // rec pushes INT "x " and prints it, then calls itself: at frame base b, the INT runs at
+  // b and the PRINTSTR at b + 1. Frames start at 1, 2, 3, ...: frame 1022's PRINTSTR runs at
+  // cell 1023, frame 1023's INT runs at 1023 and its PRINTSTR would meet 1024.
+  TestGame g = base_game();
+  g.strings.push_back("x ");
+  g.methods[0].code = {{O::CREATE, 0}, {O::CALLPROC, 1}};
+  g.methods.push_back(method(VOID, {{O::INT, 6}, {O::PRINTSTR}, {O::THIS}, {O::CALLPROC, 1}}));
+  // The words printed are counted in the child, which reports them after the message.
+  EXPECT_EXIT(
+      {
+        load(g);
+        set_fatal_cleanup([] {
+          std::size_t words = 0;
+          for (char ch : captured) words += ch == 'x';
+          std::fprintf(stderr, "%zu words\n", words);
+        });
+        run_init();
+      },
+      testing::ExitedWithCode(1), "^ERROR - Stack overflow\n1022 words\n$");
+}
+
+TEST(Vm, RunTimeErrors) {
+  struct Error {
+    const char* name;
+    std::vector<Ins> code;
+    const char* message;
+  };
+  const Error errors[] = {
+      {"DIV by 0", {{O::INT, 1}, {O::INT, 0}, {O::DIV}, {O::PRINTINT}}, "^ERROR - Division by zero\n$"},
+      {"MOD by 0", {{O::INT, 1}, {O::INT, 0}, {O::MOD}, {O::PRINTINT}}, "^ERROR - Division by zero\n$"},
+      {"RANDOM of 0", {{O::INT, 0}, {O::RANDOM}, {O::PRINTINT}}, "^ERROR - Division by zero\n$"},
+      {"DESTROY of null", {{O::INT, 0}, {O::OBJECT}, {O::DESTROY}}, "^ERROR - Nonexistent object\n$"},
+      {"DESTROY of a destroyed object",
+       set_local(0, {{O::CREATE, 0}}) + local(0) + std::vector<Ins>{{O::DESTROY}} + local(0) +
+           std::vector<Ins>{{O::DESTROY}},
+       "^ERROR - Nonexistent object\n$"},
+      {"recursion without end", {{O::THIS}, {O::CALLPROC, 0}}, "^ERROR - Stack overflow\n$"},
+  };
+  for (const Error& e : errors) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EXIT(
+        {
+          run_code(e.code, {OBJECT});
+          std::exit(0);
+        },
+        testing::ExitedWithCode(1), e.message);
+  }
+}
+
+}  // namespace
