@@ -9,6 +9,8 @@
 
 #include "support/checked.h"
 
+namespace umi {
+
 ConsoleState console;
 char linebuf[LINEBUF_SIZE];
 
@@ -108,3 +110,5 @@ void console_getline(char* buffer) {
     std::exit(0);
   }
 }
+
+}  // namespace umi

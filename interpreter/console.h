@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace umi {
+
 inline constexpr int LINEBUF_SIZE = 512;
 
 struct ConsoleState {
@@ -54,3 +56,5 @@ void console_getline(char* buffer = linebuf);
 
 // Returns the console to its state at program start (counters zero, no pending word).
 void console_reset();
+
+}  // namespace umi

@@ -5,6 +5,8 @@
 #include "interpreter/vm.h"
 #include "support/checked.h"
 
+namespace umi {
+
 int ask_yes_no(const char* question) {
   for (;;) {
     console_puts(question);
@@ -34,3 +36,5 @@ void play_game(void (*match)()) {
     start_game();
   }
 }
+
+}  // namespace umi

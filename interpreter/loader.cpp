@@ -8,6 +8,8 @@
 #include "support/binfile.h"
 #include "support/checked.h"
 
+namespace umi {
+
 namespace {
 
 // A count of items; a negative one cannot come from the compiler.
@@ -134,3 +136,5 @@ void load_game(const char* name) {
 
   check_game();
 }
+
+}  // namespace umi

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   static char out_buffer[1 << 16];
   std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
   seed_random();
-  load_game(argv[1]);
-  play_game(match_command);
+  umi::load_game(argv[1]);
+  umi::play_game(umi::match_command);
   return 0;
 }

@@ -5,6 +5,8 @@
 
 #include "support/checked.h"
 
+namespace umi {
+
 char** strings;
 std::int16_t nstrings;
 Cell* globals;
@@ -184,3 +186,5 @@ void unload_game() {
   free_slots = nullptr;
   nobject_slots = nfree_slots = slot_capacity = 0;
 }
+
+}  // namespace umi

@@ -19,6 +19,8 @@
 
 #include "support/ring.h"
 
+namespace umi {
+
 using Cell = std::uint64_t;
 
 inline constexpr int STACK_CELLS = 1024;
@@ -147,3 +149,5 @@ void zero_globals();
 // program start (scratch and the random generator excepted). The program itself never needs
 // this; it lets one process load several games one after another.
 void unload_game();
+
+}  // namespace umi

@@ -7,7 +7,11 @@
 // back into handles with nth_object().
 #pragma once
 
+namespace umi {
+
 void save_position();
 
 // 1 when a position was restored, 0 when nothing changed.
 int restore_position();
+
+}  // namespace umi

@@ -10,6 +10,8 @@
 #include "interpreter/vmcode.h"
 #include "support/checked.h"
 
+namespace umi {
+
 void refuse_game(const char* format, ...) {
   char detail[256];
   std::va_list args;
@@ -315,3 +317,5 @@ void check_game() {
     translate(methods[k]);
   }
 }
+
+}  // namespace umi

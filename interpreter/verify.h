@@ -13,8 +13,12 @@
 // instruction by instruction only when a call starts close to the top of the stack.
 #pragma once
 
+namespace umi {
+
 // Ends the program with "ERROR - Damaged game file: " and the formatted detail.
 [[noreturn]] void refuse_game(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Checks the loaded tables and builds every method's internal code; refuses a damaged game.
 void check_game();
+
+}  // namespace umi

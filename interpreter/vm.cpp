@@ -10,6 +10,8 @@
 #include "support/checked.h"
 #include "support/random.h"
 
+namespace umi {
+
 // Variable references exist only on the evaluation stack. A reference to a cell that never moves
 // (a global, a local or argument on the stack, a command argument, scratch) is the cell's
 // address; those are 8-byte aligned, so bit 0 is clear. A reference to a property is
@@ -350,3 +352,5 @@ ended:
 #undef NEXT
 #undef CHECK_BALANCED
 }
+
+}  // namespace umi

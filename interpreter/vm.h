@@ -9,9 +9,13 @@
 
 #include "interpreter/model.h"
 
+namespace umi {
+
 // Runs method k on the receiver with the argument cells at args (null for a method without
 // arguments) and stores the result into *result, which it returns. A null receiver runs
 // nothing except for the init method, and yields scratch. After the return, gameover tells
 // whether EXIT or a confirmed QUIT ended the game; the evaluation stack is then left as the
 // abandoned activations left it.
 Cell* run_method(Cell receiver, int k, Cell* args, Cell* result);
+
+}  // namespace umi

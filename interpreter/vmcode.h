@@ -8,6 +8,8 @@
 
 #include "format/opcodes.h"
 
+namespace umi {
+
 enum VmCode : std::uint8_t {
   VM_LOADLOCAL = nopcodes,  // REFLOCALVAR k; DEREF
   VM_LOADARG,               // REFARG k; DEREF
@@ -39,3 +41,5 @@ constexpr bool names_follow_opcode_table() {
 }
 static_assert(names_follow_opcode_table(), "the internal code list must follow the opcode numbering");
 }  // namespace vm_code_check
+
+}  // namespace umi

@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace umi;
 using umvir_test::captured;
 using umvir_test::capture_console;
 using umvir_test::key_waits;

@@ -20,6 +20,8 @@
 
 namespace umvir_test {
 
+using namespace umi;
+
 struct Ins {
   Op op;
   int arg = 0;

@@ -1,0 +1,205 @@
+// Load-time checks: each damaged variant of a small valid game is refused with one line naming
+// what is wrong; code that the compiler does produce (unreachable code, values left by EXIT,
+// references held across a call, jumps to the end) is accepted.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/unit/interpreter_fixture.h"
+
+namespace {
+
+using namespace umvir_test;
+using O = Op;
+
+// Method 0 init; method 1 an int selector with a message; method 2 a command "a <0>" whose
+// OBJECT argument uses the selector.
+TestGame valid_game() {
+  TestGame g;
+  g.strings = {"*NULL STRING*", "You see no such thing.\n"};
+  g.globals = {OBJECT, INT};
+  g.props = {INT, OBJECT};
+  g.vocab = {"a", "b"};
+  g.classes = {{{0, 1}}};
+  TestMethod init;
+  init.code = {{O::INT, 0}, {O::PRINTINT}};
+  TestMethod selector;
+  selector.type = INT;
+  selector.message = 1;
+  selector.code = {{O::INT, 1}, {O::RETFUNC}};
+  TestMethod command;
+  command.args = {{OBJECT, 1}};
+  command.verbs = {{0, -1}};
+  command.code = {{O::REFARG, 0}, {O::DEREF}, {O::DESTROY}};
+  g.methods = {init, selector, command};
+  return g;
+}
+
+struct Refusal {
+  const char* name;
+  std::function<void(TestGame&)> damage;
+  const char* message;  // after "ERROR - Damaged game file: "
+};
+
+void set_init_code(TestGame& g, std::vector<Ins> code, std::vector<std::int16_t> vars = {}) {
+  g.methods[0].code = std::move(code);
+  g.methods[0].vars = std::move(vars);
+}
+
+TEST(LoadChecks, ValidGameLoads) {
+  load(valid_game());
+  EXPECT_EQ(run_init(), "0");
+}
+
+TEST(LoadChecks, DamagedGamesAreRefused) {
+  const Refusal refusals[] = {
+      {"global type", [](TestGame& g) { g.globals[1] = 7; }, "global 1 has type code 7"},
+      {"player not an object", [](TestGame& g) { g.globals[0] = INT; }, "global 0 \\(player\\) is not an object"},
+      {"property type", [](TestGame& g) { g.props[0] = VOID; }, "property 0 has type code 0"},
+      {"vocabulary out of order", [](TestGame& g) { g.vocab = {"b", "a"}; }, "vocabulary word 1 is out of order"},
+      {"vocabulary word twice", [](TestGame& g) { g.vocab = {"a", "a"}; }, "vocabulary word 1 is out of order"},
+      {"phrase word beyond the vocabulary", [](TestGame& g) { g.classes[0][0][1] = 2; },
+       "class 0, phrase 0: word 2 is not in the vocabulary"},
+      {"negative phrase word", [](TestGame& g) { g.classes[0][0][0] = -1; },
+       "class 0, phrase 0: word -1 is not in the vocabulary"},
+      {"init beyond the methods", [](TestGame& g) { g.init = 3; }, "init method 3 does not exist"},
+      {"negative init", [](TestGame& g) { g.init = -1; }, "init method -1 does not exist"},
+      {"init with arguments", [](TestGame& g) { g.init = 2; }, "the init method takes arguments"},
+      {"select_addressee of type VOID", [](TestGame& g) { g.select = 0; },
+       "select_addressee method 0 is not an int method without arguments"},
+      {"select_addressee beyond the methods", [](TestGame& g) { g.select = 5; },
+       "select_addressee method 5 is not an int method without arguments"},
+      {"return type", [](TestGame& g) { g.methods[0].type = 4; }, "method 0 has return type code 4"},
+      {"argument type", [](TestGame& g) { g.methods[2].args[0].first = 0; }, "method 2, argument 0 has type code 0"},
+      {"selector of type VOID", [](TestGame& g) { g.methods[2].args[0].second = 0; },
+       "method 2, argument 0: selector 0 is not an int method without arguments"},
+      {"selector with arguments",
+       [](TestGame& g) {
+         g.methods[1].args = {{INT, -1}};
+         g.methods[1].message = -1;
+         g.methods[2].args[0].second = 1;
+       },
+       "method 2, argument 0: selector 1 is not an int method without arguments"},
+      {"selector beyond the methods", [](TestGame& g) { g.methods[2].args[0].second = 3; },
+       "method 2, argument 0: selector 3 is not an int method without arguments"},
+      {"local type", [](TestGame& g) { g.methods[0].vars = {INT, 5}; }, "method 0, local variable 1 has type code 5"},
+      {"pattern word beyond the vocabulary", [](TestGame& g) { g.methods[2].verbs[0][0] = 2; },
+       "method 2, pattern 0: word 2 is not in the vocabulary"},
+      {"pattern slot of a missing argument", [](TestGame& g) { g.methods[2].verbs[0][1] = -2; },
+       "method 2, pattern 0: argument 1 does not exist"},
+      {"message beyond the strings", [](TestGame& g) { g.methods[1].message = 2; },
+       "method 1: message 2 is not in the string table"},
+      {"negative message other than -1", [](TestGame& g) { g.methods[1].message = -2; },
+       "method 1: message -2 is not in the string table"},
+      {"too many instructions",
+       [](TestGame& g) { g.methods[0].code = std::vector<Ins>(16384, Ins{O::JMP, 0}); },
+       "method 0 has 16384 instructions"},
+      {"opcode 45", [](TestGame& g) { g.methods[0].raw = {{45, -1}}; }, "method 0, instruction 0: unknown opcode 45"},
+      {"opcode 65535", [](TestGame& g) { g.methods[0].raw = {{3, 1}, {-1, 0}}; },
+       "method 0, instruction 1: unknown opcode 65535"},
+      {"jump past the end", [](TestGame& g) { set_init_code(g, {{O::JMP, 1}}); },
+       "method 0, instruction 0: jump to 2 is outside the method"},
+      {"jump before the start", [](TestGame& g) { set_init_code(g, {{O::INT, 0}, {O::JT, -3}}); },
+       "method 0, instruction 1: jump to -1 is outside the method"},
+      {"missing local", [](TestGame& g) { set_init_code(g, {{O::REFLOCALVAR, 0}, {O::DEREF}, {O::PRINTINT}}); },
+       "method 0, instruction 0: local variable 0 does not exist"},
+      {"missing argument", [](TestGame& g) { g.methods[2].code[0].arg = 1; },
+       "method 2, instruction 0: argument 1 does not exist"},
+      {"missing global", [](TestGame& g) { set_init_code(g, {{O::REFGLOBALVAR, 2}, {O::DEREF}, {O::PRINTINT}}); },
+       "method 0, instruction 0: global 2 does not exist"},
+      {"missing property",
+       [](TestGame& g) { set_init_code(g, {{O::THIS}, {O::REFPROPERTY, -1}, {O::DEREF}, {O::PRINTINT}}); },
+       "method 0, instruction 1: property -1 does not exist"},
+      {"missing method", [](TestGame& g) { set_init_code(g, {{O::THIS}, {O::CALLPROC, 3}}); },
+       "method 0, instruction 1: method 3 does not exist"},
+      {"missing class to create", [](TestGame& g) { set_init_code(g, {{O::CREATE, 1}, {O::DESTROY}}); },
+       "method 0, instruction 0: class 1 does not exist"},
+      {"missing class to test", [](TestGame& g) { set_init_code(g, {{O::THIS}, {O::IS, 1}, {O::PRINTINT}}); },
+       "method 0, instruction 1: class 1 does not exist"},
+      {"popping an empty stack", [](TestGame& g) { set_init_code(g, {{O::INT, 1}, {O::ADD}, {O::PRINTINT}}); },
+       "method 0, instruction 1: takes more values than the stack holds"},
+      {"popping into the locals", [](TestGame& g) { set_init_code(g, {{O::PRINTINT}}, {INT}); },
+       "method 0, instruction 0: takes more values than the stack holds"},
+      {"a call without its receiver", [](TestGame& g) { set_init_code(g, {{O::CALLPROC, 0}}); },
+       "method 0, instruction 0: takes more values than the stack holds"},
+      {"a reference printed", [](TestGame& g) { set_init_code(g, {{O::REFGLOBALVAR, 1}, {O::PRINTINT}}); },
+       "method 0, instruction 1: takes a variable reference as a value"},
+      {"a reference as receiver", [](TestGame& g) { set_init_code(g, {{O::REFGLOBALVAR, 0}, {O::CALLPROC, 0}}); },
+       "method 0, instruction 1: takes a variable reference as a value"},
+      {"a reference assigned", [](TestGame& g) {
+         set_init_code(g, {{O::REFGLOBALVAR, 1}, {O::REFGLOBALVAR, 1}, {O::ASSIGN}});
+       }, "method 0, instruction 2: takes a variable reference as a value"},
+      {"DEREF of a value", [](TestGame& g) { set_init_code(g, {{O::INT, 1}, {O::DEREF}, {O::PRINTINT}}); },
+       "method 0, instruction 1: needs a variable reference"},
+      {"ASSIGN into a value", [](TestGame& g) { set_init_code(g, {{O::INT, 1}, {O::INT, 2}, {O::ASSIGN}}); },
+       "method 0, instruction 2: needs a variable reference"},
+      {"paths meet at different depths",
+       [](TestGame& g) { set_init_code(g, {{O::INT, 0}, {O::JF, 1}, {O::INT, 5}, {O::PRINTINT}}); },
+       "method 0, instruction 3: the stack differs where paths meet"},
+      {"paths meet with a reference on one and a value on the other",
+       [](TestGame& g) {
+         set_init_code(g, {{O::INT, 0}, {O::JF, 2}, {O::REFGLOBALVAR, 1}, {O::JMP, 1}, {O::INT, 3}, {O::DEREF},
+                           {O::PRINTINT}});
+       },
+       "method 0, instruction 5: the stack differs where paths meet"},
+      {"a value left at the end", [](TestGame& g) { set_init_code(g, {{O::INT, 1}}); },
+       "method 0, instruction 0: leaves values on the stack at the end of the method"},
+      {"a value left where a jump reaches the end",
+       [](TestGame& g) { set_init_code(g, {{O::INT, 1}, {O::INT, 0}, {O::JT, 1}, {O::PRINTINT}}); },
+       "method 0, instruction 2: leaves values on the stack at the end of the method"},
+      {"RETPROC over a value", [](TestGame& g) { set_init_code(g, {{O::INT, 1}, {O::RETPROC}}); },
+       "method 0, instruction 1: returns with values left on the stack"},
+      {"RETFUNC over two values", [](TestGame& g) { g.methods[1].code = {{O::INT, 1}, {O::INT, 2}, {O::RETFUNC}}; },
+       "method 1, instruction 2: returns with values left on the stack"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    TestGame g = valid_game();
+    r.damage(g);
+    EXPECT_EXIT(load(g), testing::ExitedWithCode(1), std::string("^ERROR - Damaged game file: ") + r.message + "\n$");
+  }
+}
+
+TEST(LoadChecks, CodeTheCompilerWritesIsAccepted) {
+  const struct {
+    const char* name;
+    std::vector<Ins> code;
+    std::vector<std::int16_t> vars;
+  } accepted[] = {
+      {"unbalanced code after a return is never reached", {{O::RETPROC}, {O::ADD}, {O::DEREF}}, {}},
+      {"EXIT leaves values behind", {{O::INT, 1}, {O::INT, 2}, {O::EXIT}}, {}},
+      {"a reference held across a call",
+       {{O::REFGLOBALVAR, 1}, {O::THIS}, {O::CALLFUNC, 1}, {O::ASSIGN}}, {}},
+      {"jumps to the end", {{O::INT, 0}, {O::JF, 2}, {O::JMP, 0}, {O::JMP, 0}}, {}},
+      {"a do loop jumping back to its first instruction",
+       {{O::REFLOCALVAR, 0}, {O::DEREF}, {O::PRINTINT}, {O::INT, 0}, {O::JT, -5}}, {INT}},
+      {"both branches of an if leave the same stack",
+       {{O::REFLOCALVAR, 0}, {O::INT, 0}, {O::JF, 2}, {O::INT, 1}, {O::JMP, 1}, {O::INT, 2}, {O::ASSIGN}}, {INT}},
+  };
+  for (const auto& a : accepted) {
+    SCOPED_TRACE(a.name);
+    TestGame g = valid_game();
+    set_init_code(g, a.code, a.vars);
+    load(g);
+    EXPECT_NE(methods[0].ops, nullptr);
+  }
+  // Words that begin one another sort the shorter first.
+  TestGame g = valid_game();
+  g.vocab = {"key", "keys"};
+  load(g);
+  EXPECT_EQ(nvocab, 2);
+}
+
+TEST(LoadChecks, LargestDepthIsRecorded) {
+  // Two locals, then up to three temporaries: MUL runs at depth 5.
+  TestGame g = valid_game();
+  set_init_code(g,
+                {{O::REFLOCALVAR, 0}, {O::INT, 1}, {O::INT, 2}, {O::MUL}, {O::ASSIGN}, {O::INT, 0}, {O::JF, 1},
+                 {O::RETPROC}},
+                {INT, INT});
+  load(g);
+  EXPECT_EQ(methods[0].maxdepth, 5);
+  EXPECT_EQ(methods[1].maxdepth, 1);
+}
+
+}  // namespace
