@@ -15,6 +15,7 @@
 
 #include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
+#include "support/stack_guard.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ int nesting = 0;
 
 struct NestingGuard {
   NestingGuard() {
-    if (++nesting > max_nesting) compile_fatal("Expression too complex");
+    if (++nesting > max_nesting || stack_nearly_full()) compile_fatal("Expression too complex");
   }
   ~NestingGuard() { --nesting; }
 };

@@ -92,6 +92,8 @@ void open_source(const char* name) {
   std::string bytes;
   char block[1 << 16];
   for (std::size_t got; (got = std::fread(block, 1, sizeof block, stream)) > 0;) bytes.append(block, got);
+  // A source that opens but cannot be read (a directory, say) is as unreadable as a missing one.
+  if (std::ferror(stream)) fatal("ERROR - Can't open file %s in mode %s", name, "r");
   std::fclose(stream);
   start(std::move(bytes));
 }

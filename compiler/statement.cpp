@@ -17,6 +17,7 @@
 
 #include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
+#include "support/stack_guard.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int nesting = 0;
 
 struct NestingGuard {
   NestingGuard() {
-    if (++nesting > max_nesting) compile_fatal("Statement too complex");
+    if (++nesting > max_nesting || stack_nearly_full()) compile_fatal("Statement too complex");
   }
   ~NestingGuard() { --nesting; }
 };

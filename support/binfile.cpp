@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr std::size_t buffer_size = 1 << 16;
+// Below 65536, so that a failed write of a whole buffer still names a 16-bit byte count.
+constexpr std::size_t buffer_size = 1 << 15;
 
 // Reads up to count bytes, retrying on interruption; returns how many arrived (0 at the end).
 std::size_t read_some(int fd, unsigned char* into, std::size_t count) {

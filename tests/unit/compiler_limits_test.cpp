@@ -21,12 +21,15 @@ struct Compiled {
   bool game_exists;
 };
 
-Compiled compile_source(const std::string& source) {
+// Compiles the source with umc; shell_prefix runs first in the same shell (a ulimit, say).
+Compiled compile_source(const std::string& source, const std::string& shell_prefix = "") {
   static int serial = 0;
   fs::path dir = fs::temp_directory_path() / ("umvir-limits-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
   fs::create_directories(dir);
   std::ofstream(dir / "game.s", std::ios::binary) << source;
-  std::string command = "cd '" + dir.string() + "' && '" UMVIR_BIN_DIR "/umc' game 2>&1";
+  // The compiler keeps its tables to the end by design: no leak report from a sanitizer build.
+  std::string command = "cd '" + dir.string() + "' && " + shell_prefix + "ASAN_OPTIONS=detect_leaks=0 '" UMVIR_BIN_DIR
+                        "/umc' game 2>&1";
   Compiled result{};
   std::FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];
@@ -86,6 +89,12 @@ TEST(CompilerLimits, DeepNestingStopsWithDiagnostic) {
   Compiled ifs = compile_source(prologue + "method m { " + repeat("if 1 ", 200000) + "exit }\n");
   EXPECT_EQ(ifs.out, banner + "Fatal Error line 2: Statement too complex\n");
   EXPECT_EQ(ifs.status, 1);
+
+  // With a small stack the limit comes sooner, but still as a diagnostic, never a crash.
+  Compiled small = compile_source(prologue + "method m { print " + repeat("(", 1990) + "1" + repeat(")", 1990) + " }\n",
+                                  "ulimit -s 1024 && ");
+  EXPECT_EQ(small.out, banner + "Fatal Error line 2: Expression too complex\n");
+  EXPECT_EQ(small.status, 1);
 }
 
 TEST(CompilerLimits, CountsAboveWhatReadersTakeAreErrors) {
