@@ -42,14 +42,17 @@ struct Class {
 };
 
 // One instruction of the virtual machine's internal code, translated from the game file's code
-// at load time (see verify.h): jumps hold absolute indices into the internal code, some common
-// pairs are fused, and a final END stands for falling off the end of the method.
+// at load time (see verify.h and vmcode.h): jumps hold absolute indices into the internal
+// code, common runs of instructions are fused, and a final END stands for falling off the end
+// of the method.
 struct VmOp {
   std::uint8_t code;
-  // How far the stack rises inside a fused instruction above its depth on entry: a fused pair
-  // must report a stack overflow when either of the original instructions would have.
+  // How far the stack rises inside a fused instruction above its depth on entry: a fused run
+  // must report a stack overflow when any of its original instructions would have.
   std::uint8_t peak;
-  std::int32_t arg;
+  std::int16_t a;
+  std::int32_t b;
+  std::int32_t c;
 };
 
 struct Method {

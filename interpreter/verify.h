@@ -21,4 +21,8 @@ namespace umi {
 // Checks the loaded tables and builds every method's internal code; refuses a damaged game.
 void check_game();
 
+// Whether check_game fuses runs of instructions (the default) or translates them one by one;
+// both give the same behaviour, which tests compare.
+void set_code_fusion(bool on);
+
 }  // namespace umi

@@ -108,22 +108,22 @@ check:
   goto* fast[pc->code];
 
 op_JMP:
-  pc = m->ops + pc->arg;
+  pc = m->ops + pc->b;
   DISPATCH();
 op_JF:
   if (int_of(*--s) == 0) {
-    pc = m->ops + pc->arg;
+    pc = m->ops + pc->b;
     DISPATCH();
   }
   NEXT();
 op_JT:
   if (int_of(*--s) != 0) {
-    pc = m->ops + pc->arg;
+    pc = m->ops + pc->b;
     DISPATCH();
   }
   NEXT();
 op_INT:
-  *s++ = make_int(pc->arg);
+  *s++ = make_int(pc->b);
   NEXT();
 op_OR:
   --s;
@@ -137,26 +137,26 @@ op_NOT:
   s[-1] = truth(int_of(s[-1]) == 0);
   NEXT();
 op_REFLOCALVAR:
-  *s++ = ref_to(bp + pc->arg);
+  *s++ = ref_to(bp + pc->b);
   NEXT();
 op_REFARG:
-  *s++ = ref_to(ap + pc->arg);
+  *s++ = ref_to(ap + pc->b);
   NEXT();
 op_REFGLOBALVAR:
-  *s++ = ref_to(globals + pc->arg);
+  *s++ = ref_to(globals + pc->b);
   NEXT();
 op_REFPROPERTY:
-  s[-1] = prop_ref(s[-1], pc->arg);
+  s[-1] = prop_ref(s[-1], pc->b);
   NEXT();
 op_DEREF:
   s[-1] = *deref(s[-1]);
   NEXT();
 op_CALLPROC:
 op_CALLFUNC: {
-  const Method* callee = &methods[pc->arg];
+  const Method* callee = &methods[pc->b];
   Cell* receiver_cell = s - callee->nargs - 1;
   bool func = pc->code == vm_code(Op::CALLFUNC);
-  if (pc->arg != initmethod && object_of(*receiver_cell) == nullptr) {
+  if (pc->b != initmethod && object_of(*receiver_cell) == nullptr) {
     // Nothing runs; the call yields scratch.
     if (gameover) goto ended;
     s = receiver_cell;
@@ -178,7 +178,7 @@ op_DESTROY:
   destroy_object(*--s);
   NEXT();
 op_CREATE:
-  *s++ = create_object(pc->arg);
+  *s++ = create_object(pc->b);
   NEXT();
 op_EXIT:
   goto ended;
@@ -290,26 +290,72 @@ op_RANDOM: {
 }
 op_IS: {
   Object* o = object_of(s[-1]);
-  s[-1] = truth(o != nullptr && o->cls == pc->arg);
+  s[-1] = truth(o != nullptr && o->cls == pc->b);
   NEXT();
 }
 op_NEXT:
   s[-1] = next_object(s[-1]);
   NEXT();
 op_LOADLOCAL:
-  *s++ = bp[pc->arg];
+  *s++ = bp[pc->b];
   NEXT();
 op_LOADARG:
-  *s++ = ap[pc->arg];
+  *s++ = ap[pc->b];
   NEXT();
 op_LOADGLOBAL:
-  *s++ = globals[pc->arg];
+  *s++ = globals[pc->b];
   NEXT();
 op_LOADPROP: {
   Object* o = object_of(s[-1]);
-  s[-1] = o != nullptr ? object_props(o)[pc->arg] : scratch;
+  s[-1] = o != nullptr ? object_props(o)[pc->b] : scratch;
   NEXT();
 }
+#define IMMEDIATE(name, expression) \
+  op_##name: {                     \
+    int a = int_of(s[-1]);         \
+    int c = pc->b;                 \
+    s[-1] = expression;            \
+    NEXT();                        \
+  }
+  IMMEDIATE(ADDI, make_int(a + c))
+  IMMEDIATE(SUBI, make_int(a - c))
+  IMMEDIATE(MULI, make_int(a * c))
+  IMMEDIATE(EQI, truth(a == c))
+  IMMEDIATE(NEI, truth(a != c))
+  IMMEDIATE(GTI, truth(a > c))
+  IMMEDIATE(LTI, truth(a < c))
+  IMMEDIATE(GEI, truth(a >= c))
+  IMMEDIATE(LEI, truth(a <= c))
+#undef IMMEDIATE
+#define JUMP_IF(condition)    \
+  if (condition) {            \
+    pc = m->ops + pc->b;      \
+    DISPATCH();               \
+  }                           \
+  NEXT();
+#define COMPARE_JUMPS(name, op)                  \
+  op_J##name:                                    \
+  s -= 2;                                        \
+  JUMP_IF(int_of(s[0]) op int_of(s[1]))          \
+  op_J##name##I:                                 \
+  --s;                                           \
+  JUMP_IF(int_of(s[0]) op pc->c)                 \
+  op_J##name##L:                                 \
+  JUMP_IF(int_of(bp[pc->a]) op pc->c)
+  COMPARE_JUMPS(EQ, ==)
+  COMPARE_JUMPS(NE, !=)
+  COMPARE_JUMPS(GT, >)
+  COMPARE_JUMPS(LT, <)
+  COMPARE_JUMPS(GE, >=)
+  COMPARE_JUMPS(LE, <=)
+#undef COMPARE_JUMPS
+#undef JUMP_IF
+op_ADDLOCAL:
+  bp[pc->a] = make_int(int_of(bp[pc->b]) + pc->c);
+  NEXT();
+op_SETLOCALI:
+  bp[pc->a] = make_int(pc->b);
+  NEXT();
 op_END:
   CHECK_BALANCED();
   value = scratch;

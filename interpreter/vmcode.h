@@ -1,7 +1,9 @@
 // The virtual machine's internal instruction codes. Codes 0 to 44 mean what the game file's
-// opcodes of the same number mean, except that a jump's argument is the absolute index of its
-// target in the internal code. The codes above are made at load time: fused pairs whose first
-// instruction has no effect of its own, and END, which stands after the last instruction.
+// opcodes of the same number mean, except that a jump's target is an absolute index into the
+// internal code. The codes above are made at load time: runs of instructions that the
+// compiler emits together, fused where no jump lands inside the run and where no instruction
+// but the last has an effect of its own, and END, which stands after the last instruction.
+// Operands (VmOp): a small index in a, the main operand or jump target in b, a constant in c.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +13,20 @@
 namespace umi {
 
 enum VmCode : std::uint8_t {
-  VM_LOADLOCAL = nopcodes,  // REFLOCALVAR k; DEREF
-  VM_LOADARG,               // REFARG k; DEREF
-  VM_LOADGLOBAL,            // REFGLOBALVAR k; DEREF
-  VM_LOADPROP,              // REFPROPERTY k; DEREF
+  VM_LOADLOCAL = nopcodes,  // REFLOCALVAR b; DEREF
+  VM_LOADARG,               // REFARG b; DEREF
+  VM_LOADGLOBAL,            // REFGLOBALVAR b; DEREF
+  VM_LOADPROP,              // REFPROPERTY b; DEREF
+  // INT b; then ADD, SUB, MUL, EQ, NE, GT, LT, GE or LE
+  VM_ADDI, VM_SUBI, VM_MULI, VM_EQI, VM_NEI, VM_GTI, VM_LTI, VM_GEI, VM_LEI,
+  // A comparison and the JF or JT after it: jump to b when the comparison (for JF, its
+  // opposite) holds. Plain: both operands popped; I: INT c before the comparison; L: local a
+  // (REFLOCALVAR a; DEREF) against INT c, nothing popped.
+  VM_JEQ, VM_JNE, VM_JGT, VM_JLT, VM_JGE, VM_JLE,
+  VM_JEQI, VM_JNEI, VM_JGTI, VM_JLTI, VM_JGEI, VM_JLEI,
+  VM_JEQL, VM_JNEL, VM_JGTL, VM_JLTL, VM_JGEL, VM_JLEL,
+  VM_ADDLOCAL,              // REFLOCALVAR a; REFLOCALVAR b; DEREF; INT; ADD or SUB; ASSIGN: c added
+  VM_SETLOCALI,             // REFLOCALVAR a; INT b; ASSIGN
   VM_END,                   // falling off the end of the method
   VM_NCODES
 };
@@ -27,7 +39,10 @@ constexpr std::uint8_t vm_code(Op op) { return static_cast<std::uint8_t>(op); }
   X(REFPROPERTY) X(DEREF) X(CALLPROC) X(CALLFUNC) X(ASSIGN) X(DESTROY) X(CREATE) X(EXIT) X(QUIT) \
   X(THIS) X(RETPROC) X(RETFUNC) X(EXISTS) X(OBJECT) X(PRINTINT) X(PRINTSTR) X(SAVE) X(LOAD)       \
   X(MINUS) X(ADD) X(SUB) X(MUL) X(DIV) X(MOD) X(EQ) X(NE) X(GT) X(LT) X(GE) X(LE) X(OEQ) X(ONE)   \
-  X(RANDOM) X(IS) X(NEXT) X(LOADLOCAL) X(LOADARG) X(LOADGLOBAL) X(LOADPROP) X(END)
+  X(RANDOM) X(IS) X(NEXT) X(LOADLOCAL) X(LOADARG) X(LOADGLOBAL) X(LOADPROP) X(ADDI) X(SUBI)     \
+  X(MULI) X(EQI) X(NEI) X(GTI) X(LTI) X(GEI) X(LEI) X(JEQ) X(JNE) X(JGT) X(JLT) X(JGE) X(JLE)       \
+  X(JEQI) X(JNEI) X(JGTI) X(JLTI) X(JGEI) X(JLEI) X(JEQL) X(JNEL) X(JGTL) X(JLTL) X(JGEL) X(JLEL)    \
+  X(ADDLOCAL) X(SETLOCALI) X(END)
 
 namespace vm_code_check {
 #define UMVIR_VM_NAME(name) #name,

@@ -7,6 +7,7 @@
 
 #include "interpreter/console.h"
 #include "interpreter/model.h"
+#include "interpreter/verify.h"
 #include "interpreter/vm.h"
 #include "support/checked.h"
 #include "support/random.h"
@@ -48,6 +49,19 @@ std::string run_code(std::vector<Ins> code, std::vector<std::int16_t> vars = {})
   return run_init();
 }
 
+// Every test runs twice: on the internal code with runs of instructions fused, and translated
+// one instruction at a time. The two must behave alike.
+class Vm : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { set_code_fusion(GetParam()); }
+  void TearDown() override { set_code_fusion(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Code, Vm, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "fused" : "unfused"; });
+
+TestMethod method(std::int16_t type, std::vector<Ins> code, std::vector<std::pair<std::int16_t, std::int16_t>> args = {},
+                  std::vector<std::int16_t> vars = {});
+
 struct Case {
   const char* name;
   std::vector<Ins> code;
@@ -55,7 +69,7 @@ struct Case {
   const char* out;
 };
 
-TEST(Vm, InstructionTable) {
+TEST_P(Vm, InstructionTable) {
   const std::vector<std::int16_t> three_objects = {OBJECT, OBJECT, OBJECT, OBJECT};
   const std::vector<Ins> make_pqr = set_local(0, {{O::CREATE, 0}}) + set_local(1, {{O::CREATE, 1}}) +
                                     set_local(2, {{O::CREATE, 0}});  // local 3 stays null
@@ -96,6 +110,16 @@ TEST(Vm, InstructionTable) {
        print_int(local(0)) + set_local(0, local(0) + std::vector<Ins>{{O::INT, 1}, {O::ADD}}) + local(0) +
            std::vector<Ins>{{O::INT, 3}, {O::LT}, {O::JT, -16}},
        {INT}, "0 1 2 "},
+      {"a while loop",  // while i < 3 { print i  i = i + 1 }
+       local(0) + std::vector<Ins>{{O::INT, 3}, {O::LT}, {O::JF, 12}} + print_int(local(0)) +
+           set_local(0, local(0) + std::vector<Ins>{{O::INT, 1}, {O::ADD}}) + std::vector<Ins>{{O::JMP, -17}},
+       {INT}, "0 1 2 "},
+      {"continue jumps to a while loop's closing jump",  // while i < 5 { i = i + 1 if i == 3 continue print i }
+       local(0) + std::vector<Ins>{{O::INT, 5}, {O::LT}, {O::JF, 18}} +
+           set_local(0, local(0) + std::vector<Ins>{{O::INT, 1}, {O::ADD}}) + local(0) +
+           std::vector<Ins>{{O::INT, 3}, {O::EQ}, {O::JF, 1}, {O::JMP, 5}} + print_int(local(0)) +
+           std::vector<Ins>{{O::JMP, -23}},
+       {INT}, "1 2 4 5 "},
       {"a JF to the end of the code ends the method",
        std::vector<Ins>{{O::INT, 0}, {O::JF, 2}, {O::INT, 4}, {O::PRINTSTR}}, {}, ""},
       {"objects in creation order, OBJECT and NEXT",
@@ -162,7 +186,92 @@ TEST(Vm, InstructionTable) {
   }
 }
 
-TEST(Vm, RandomFollowsTheGeneratorRule) {
+TEST_P(Vm, ComparisonsFollowedByAJump) {
+  // Each comparison before JF and before JT, with both operands pushed, with a constant second
+  // operand, and with a local against a constant; the jump lands on "J", falling through
+  // prints "N" and jumps over it. Strings: 6 "J", 7 "N".
+  const struct {
+    Op op;
+    bool (*holds)(int, int);
+  } comparisons[] = {
+      {O::EQ, [](int a, int b) { return a == b; }}, {O::NE, [](int a, int b) { return a != b; }},
+      {O::GT, [](int a, int b) { return a > b; }},  {O::LT, [](int a, int b) { return a < b; }},
+      {O::GE, [](int a, int b) { return a >= b; }}, {O::LE, [](int a, int b) { return a <= b; }},
+  };
+  const int pairs[][2] = {{-1, 1}, {1, 1}, {1, -1}, {-32768, 32767}};
+  for (const auto& cmp : comparisons) {
+    for (Op jump : {O::JF, O::JT}) {
+      for (const auto& pair : pairs) {
+        int a = pair[0], b = pair[1];
+        const std::vector<Ins> tests[] = {
+            local(0) + local(1) + std::vector<Ins>{{cmp.op}},
+            std::vector<Ins>{{O::INT, a}, {O::INT, b}, {cmp.op}},
+            local(0) + std::vector<Ins>{{O::INT, b}, {cmp.op}},
+        };
+        bool jumps = cmp.holds(a, b) == (jump == O::JT);
+        for (const auto& test : tests) {
+          SCOPED_TRACE(testing::Message() << opcode_table[static_cast<int>(cmp.op)].name << " "
+                                          << opcode_table[static_cast<int>(jump)].name << " " << a << " " << b
+                                          << " test of " << test.size() << " instructions");
+          TestGame g = base_game();
+          g.strings.push_back("J");
+          g.strings.push_back("N");
+          g.methods[0].vars = {INT, INT};
+          g.methods[0].code = set_local(0, {{O::INT, a}}) + set_local(1, {{O::INT, b}}) + test +
+                              std::vector<Ins>{{jump, 3}, {O::INT, 7}, {O::PRINTSTR}, {O::JMP, 2}, {O::INT, 6},
+                                               {O::PRINTSTR}};
+          load(g);
+          EXPECT_EQ(run_init(), jumps ? "J" : "N");
+        }
+      }
+    }
+  }
+}
+
+TEST_P(Vm, AJumpIntoARunKeepsItsInstructionsApart) {
+  // REFLOCALVAR 0; INT 5; ASSIGN would be one instruction, but the JMP lands on its INT with
+  // the reference already pushed (instruction 2 is never reached).
+  EXPECT_EQ(run_code(std::vector<Ins>{{O::REFLOCALVAR, 0}, {O::JMP, 1}, {O::REFLOCALVAR, 0}, {O::INT, 5}, {O::ASSIGN}} +
+                         print_int(local(0)),
+                     {INT}),
+            "5 ");
+  // The same for a local compared with a constant before a JT: the jump lands on the INT.
+  EXPECT_EQ(run_code(std::vector<Ins>{{O::INT, 4}, {O::JMP, 2}, {O::REFLOCALVAR, 0}, {O::DEREF}, {O::INT, 4},
+                                      {O::EQ}, {O::JT, 2}, {O::INT, 4}, {O::PRINTSTR}},
+                     {INT}),
+            "");
+}
+
+TEST_P(Vm, OverflowInsideAFusedRunComesWhereItsInstructionWouldMeetIt) {
+  // The callee's frame starts at cell 1 after its nvars locals. i = i + 1 reaches depth
+  // nvars + 3 at its ADD; i < 0 before JF reaches nvars + 2 at its LT.
+  auto game = [](int nvars, std::vector<Ins> code) {
+    TestGame g = base_game();
+    g.methods[0].code = {{O::CREATE, 0}, {O::CALLPROC, 1}, {O::INT, 5}, {O::PRINTSTR}};
+    g.methods.push_back(method(VOID, std::move(code), {}, std::vector<std::int16_t>(static_cast<std::size_t>(nvars), INT)));
+    return g;
+  };
+  const std::vector<Ins> increment = set_local(0, local(0) + std::vector<Ins>{{O::INT, 1}, {O::ADD}});
+  const std::vector<Ins> test = local(0) + std::vector<Ins>{{O::INT, 0}, {O::LT}, {O::JF, 0}};
+  load(game(1019, increment));
+  EXPECT_EQ(run_init(), "done");
+  load(game(1020, test));
+  EXPECT_EQ(run_init(), "done");
+  EXPECT_EXIT(
+      {
+        load(game(1020, increment));
+        run_init();
+      },
+      testing::ExitedWithCode(1), "^ERROR - Stack overflow\n$");
+  EXPECT_EXIT(
+      {
+        load(game(1021, test));
+        run_init();
+      },
+      testing::ExitedWithCode(1), "^ERROR - Stack overflow\n$");
+}
+
+TEST_P(Vm, RandomFollowsTheGeneratorRule) {
   set_random_state(1);
   EXPECT_EQ(run_code(print_int({{O::INT, 32767}, {O::RANDOM}})), "16838 ");
   set_random_state(1);
@@ -187,8 +296,8 @@ TestGame game_with_methods(std::vector<Ins> init, std::vector<TestMethod> more, 
   return g;
 }
 
-TestMethod method(std::int16_t type, std::vector<Ins> code, std::vector<std::pair<std::int16_t, std::int16_t>> args = {},
-                  std::vector<std::int16_t> vars = {}) {
+TestMethod method(std::int16_t type, std::vector<Ins> code, std::vector<std::pair<std::int16_t, std::int16_t>> args,
+                  std::vector<std::int16_t> vars) {
   TestMethod m;
   m.type = type;
   m.code = std::move(code);
@@ -197,7 +306,7 @@ TestMethod method(std::int16_t type, std::vector<Ins> code, std::vector<std::pai
   return m;
 }
 
-TEST(Vm, CallsAndReturns) {
+TEST_P(Vm, CallsAndReturns) {
   // fact n: if n < 2 return 1; return n * this fact (n - 1)
   TestMethod fact = method(INT,
                            std::vector<Ins>{{O::REFARG, 0}, {O::DEREF}, {O::INT, 2}, {O::LT}, {O::JF, 2}, {O::INT, 1},
@@ -243,7 +352,7 @@ TEST(Vm, CallsAndReturns) {
   EXPECT_EQ(sp, 0);
 }
 
-TEST(Vm, PropertyReferenceOutlivingItsObjectDesignatesScratch) {
+TEST_P(Vm, PropertyReferenceOutlivingItsObjectDesignatesScratch) {
   // p.0 = p f, where f destroys its receiver before returning 42.
   TestMethod f = method(INT, {{O::THIS}, {O::DESTROY}, {O::INT, 42}, {O::RETFUNC}});
   load(game_with_methods(local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}} + local(0) +
@@ -254,7 +363,7 @@ TEST(Vm, PropertyReferenceOutlivingItsObjectDesignatesScratch) {
   EXPECT_EQ(run_init(), "42 0 ");
 }
 
-TEST(Vm, ExitUnwindsEveryActivation) {
+TEST_P(Vm, ExitUnwindsEveryActivation) {
   // init calls a, a calls b, b calls c, c exits; nothing after any of the calls runs.
   auto caller = [](int callee) {
     return method(VOID, std::vector<Ins>{{O::INT, 7}, {O::THIS}, {O::CALLPROC, callee}, {O::PRINTINT}}, {}, {INT});
@@ -272,7 +381,7 @@ TEST(Vm, ExitUnwindsEveryActivation) {
   EXPECT_EQ(sp, 1 + 1 + 3 + 3 + 1);
 }
 
-TEST(Vm, AMethodStartedAfterTheEndRunsUntilACallReturns) {
+TEST_P(Vm, AMethodStartedAfterTheEndRunsUntilACallReturns) {
   // init prints, calls an empty method, prints again; with gameover already set, the second
   // print never happens, and the stack keeps init's local and the call's receiver.
   load(game_with_methods(std::vector<Ins>{{O::INT, 4}, {O::PRINTSTR}} + local(0) +
@@ -289,7 +398,7 @@ TEST(Vm, AMethodStartedAfterTheEndRunsUntilACallReturns) {
   sp = 0;
 }
 
-TEST(Vm, QuitAsksAndEndsOnlyOnYes) {
+TEST_P(Vm, QuitAsksAndEndsOnlyOnYes) {
   load(game_with_init({{O::QUIT}, {O::INT, 0}, {O::PRINTINT}, {O::QUIT}, {O::INT, 1}, {O::PRINTINT}}));
   char input[] = "n\nmaybe\nY\n";
   std::FILE* in = fmemopen(input, std::strlen(input), "r");
@@ -323,7 +432,7 @@ TestGame nested_calls(int count) {
   return g;
 }
 
-TEST(Vm, ThousandTwentyFourNestedActivations) {
+TEST_P(Vm, ThousandTwentyFourNestedActivations) {
   load(nested_calls(1022));
   EXPECT_EQ(run_init(), "done");
   EXPECT_EQ(sp, 0);
@@ -335,7 +444,7 @@ TEST(Vm, ThousandTwentyFourNestedActivations) {
       testing::ExitedWithCode(1), "^ERROR - Stack overflow\n$");
 }
 
-TEST(Vm, LocalsMustFitOnTheStack) {
+TEST_P(Vm, LocalsMustFitOnTheStack) {
   // Called with its receiver in cell 0, so the callee's frame starts at cell 1.
   auto game = [](int nvars, bool with_code) {
     TestGame g = base_game();
@@ -360,7 +469,7 @@ TEST(Vm, LocalsMustFitOnTheStack) {
       testing::ExitedWithCode(1), "^ERROR - Stack overflow\n$");
 }
 
-TEST(Vm, OverflowComesBeforeTheInstructionThatWouldMeetAFullStack) {
+TEST_P(Vm, OverflowComesBeforeTheInstructionThatWouldMeetAFullStack) {
   // rec pushes INT "x " and prints it, then calls itself: at frame base b, the INT runs at
   // b and the PRINTSTR at b + 1. Frames start at 1, 2, 3, ...: frame 1022's PRINTSTR runs at
   // cell 1023, frame 1023's INT runs at 1023 and its PRINTSTR would meet 1024.
@@ -382,7 +491,7 @@ TEST(Vm, OverflowComesBeforeTheInstructionThatWouldMeetAFullStack) {
       testing::ExitedWithCode(1), "^ERROR - Stack overflow\n1022 words\n$");
 }
 
-TEST(Vm, RunTimeErrors) {
+TEST_P(Vm, RunTimeErrors) {
   struct Error {
     const char* name;
     std::vector<Ins> code;

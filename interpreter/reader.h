@@ -1,0 +1,30 @@
+// The command reader: prompts, reads one command line and turns it into entries: the
+// vocabulary index of each known word, or the one's complement of each typed number, with the
+// place of an optional comma that separates an addressee from the command.
+//
+// Tabs and quotes count as spaces, letters are lower-cased, the word "the" is dropped. A line
+// that cannot be turned into entries (a second comma, a negative number, an unknown word, a
+// 65th entry, a line longer than the line buffer) is answered with a message and the prompt
+// comes again.
+#pragma once
+
+#include <cstdint>
+
+namespace umi {
+
+inline constexpr int MAXWORDS = 64;
+
+extern std::int16_t cmdwords[MAXWORDS];
+extern int ncmdwords;
+extern int commapos;  // -1 without a comma, else the number of entries before it
+
+// Reads lines until one gives a list of entries.
+void read_command();
+
+// Turns the line (changed in place) into entries; false after printing why it cannot.
+bool tokenize_command(char* line);
+
+// The index of the terminated word in the vocabulary, or -1.
+int lookup_word(const char* word);
+
+}  // namespace umi
