@@ -22,8 +22,9 @@ void write_stdout(const char* bytes, std::size_t count) { std::fwrite(bytes, 1, 
 // both standard input and standard output are terminals: otherwise nobody is there to press a
 // key, and a piped or scripted run goes on at once.
 void wait_terminal_key() {
+  static const bool at_terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  if (!at_terminal) return;
   std::fflush(stdout);
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
   termios saved{};
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
   termios raw = saved;
