@@ -172,6 +172,9 @@ TEST_P(Vm, InstructionTable) {
            print_int(local(0) + std::vector<Ins>{{O::EXISTS}}) + print_int(local(0) + local(1) + std::vector<Ins>{{O::OEQ}}) +
            print_int(local(1) + std::vector<Ins>{{O::EXISTS}}) + print_int(local(0) + std::vector<Ins>{{O::NEXT}, {O::EXISTS}}),
        {OBJECT, OBJECT}, "0 0 1 0 "},
+      {"destroying the only object empties the list",
+       std::vector<Ins>{{O::CREATE, 1}, {O::DESTROY}} + print_int({{O::INT, 1}, {O::OBJECT}, {O::EXISTS}}), {},
+       "0 "},
       {"a number in scratch read as an object is null",
        local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::INT, 1}, {O::ASSIGN}} + set_local(1, {{O::CREATE, 0}}) +
            print_int(local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}, {O::EXISTS}}) +
