@@ -13,6 +13,7 @@ namespace umi {
 
 ConsoleState console;
 char linebuf[LINEBUF_SIZE];
+bool console_line_cut = false;
 
 namespace {
 
@@ -99,8 +100,13 @@ bool console_readline(char* buffer, std::size_t size) {
   int c = std::getc(in);
   if (c == EOF) return false;
   std::size_t length = 0;
-  for (; c != EOF && c != '\n'; c = std::getc(in))
-    if (length + 1 < size) buffer[length++] = static_cast<char>(c);
+  console_line_cut = false;
+  for (; c != EOF && c != '\n'; c = std::getc(in)) {
+    if (length + 1 < size)
+      buffer[length++] = static_cast<char>(c);
+    else
+      console_line_cut = true;
+  }
   buffer[length] = '\0';
   return true;
 }

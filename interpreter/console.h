@@ -54,6 +54,9 @@ bool console_readline(char* buffer, std::size_t size);
 // console_readline into linebuf; at the end of the input the program ends with status 0.
 void console_getline(char* buffer = linebuf);
 
+// Set by console_readline when the line read was longer than the buffer and was cut.
+extern bool console_line_cut;
+
 // Returns the console to its state at program start (counters zero, no pending word).
 void console_reset();
 

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interpreter/command.h"
 #include "interpreter/driver.h"
 #include "interpreter/loader.h"
+#include "interpreter/match.h"
 #include "support/banner.h"
 #include "support/checked.h"
 #include "support/random.h"

@@ -83,7 +83,13 @@ bool tokenize_command(char* line) {
 void read_command() {
   for (;;) {
     console_puts("> ");
-    if (console_getline_checked(linebuf) && tokenize_command(linebuf)) return;
+    console_getline(linebuf);
+    // A cut line could mean something other than what was typed: refuse it whole.
+    if (console_line_cut) {
+      console_puts("That command is too long.\n");
+      continue;
+    }
+    if (tokenize_command(linebuf)) return;
   }
 }
 

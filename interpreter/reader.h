@@ -4,8 +4,8 @@
 //
 // Tabs and quotes count as spaces, letters are lower-cased, the word "the" is dropped. A line
 // that cannot be turned into entries (a second comma, a negative number, an unknown word, a
-// 65th entry, a line longer than the line buffer) is answered with a message and the prompt
-// comes again.
+// 65th entry, a line longer than the 511 characters the line buffer holds) is answered with a
+// message and the prompt comes again.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 //   === comment              free text, ignored
 //   === file NAME            a text file laid into the case's scratch directory as written
 //   === bytes NAME           a binary file spelled in the byte notation of bytes.h
+//   === copy NAME PATH       a copy of the repository's file PATH (examples/castle.s, say)
 //   === run                  one command per line ("umc castle", "umi castle"); every command
 //                            but the last must succeed, the last one is checked
 //   === stdin                what the last command reads on standard input (default: nothing)

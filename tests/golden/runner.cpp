@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path bin_dir;
+fs::path repo_root;  // files named by "copy" sections are relative to it
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -131,6 +132,10 @@ class GoldenCase : public testing::Test {
     for (const CaseSection& s : c.sections) {
       if (s.kind == "file") {
         write_file(dir / s.name, s.content);
+      } else if (s.kind == "copy") {
+        std::error_code failed;
+        fs::copy_file(repo_root / s.index, dir / s.name, fs::copy_options::overwrite_existing, failed);
+        ASSERT_FALSE(failed) << path_ << ":" << s.line << ": cannot copy " << s.index;
       } else if (s.kind == "bytes") {
         std::string bytes;
         ASSERT_TRUE(assemble_bytes(s.content, bytes, error)) << path_ << ":" << s.line << ": " << error;
@@ -216,6 +221,7 @@ int main(int argc, char** argv) {
   }
   bin_dir = fs::absolute(argv[1]);
   fs::path cases = fs::absolute(argv[2]);
+  repo_root = cases.parent_path().parent_path();
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(cases))
     if (entry.is_regular_file() && entry.path().extension() == ".case") files.push_back(entry.path());

@@ -1,0 +1,34 @@
+// Command matching and dispatch: one typed command becomes one run of one method.
+//
+// Every verb pattern of every command method is tried in table order against the typed
+// entries; the first that uses up all entries wins. A plain pattern word must be typed as it
+// is; an INT slot takes one typed number; an OBJECT slot takes the shortest run of words that
+// is a whole phrase of some class. Then each object argument's selector picks, among the live
+// objects of that class and oldest first, the one that is meant, and the method runs with the
+// player (or the addressee named before a comma, chosen by select_addressee) as receiver.
+// Arguments that the matched pattern does not name are INT 0 or null, and no selector runs for
+// them.
+#pragma once
+
+#include <cstdint>
+
+#include "interpreter/model.h"
+
+namespace umi {
+
+// Reads commands until one matches a verb pattern, then dispatches it.
+void match_command();
+
+// The first class, in table order, with a phrase equal to the n entries at run; -1 for none.
+int find_class(const std::int16_t* run, int n);
+
+// The first live object of class c, oldest first, that selector s accepts (any object of the
+// class when s is -1); null when none does. Selectors may create, destroy or restore objects:
+// the candidates are the objects of class c when the walk starts, each tried only while it
+// still lives.
+Cell find_object(int s, int c);
+
+// Forgets what find_class learned of the loaded game's classes (for a newly loaded game).
+void forget_class_index();
+
+}  // namespace umi
