@@ -5,25 +5,36 @@
 #include <cstdlib>
 
 #include "compiler/lexer.h"
+#include "support/stack_guard.h"
 
 int errorflag = 0;
 
+namespace {
+
+void report(const char* kind, const char* format, std::va_list args) {
+  std::printf("%s line %d: ", kind, lineno);
+  std::vprintf(format, args);
+  std::putchar('\n');
+}
+
+}  // namespace
+
 void compile_error(const char* format, ...) {
-  std::printf("Error line %d: ", lineno);
   std::va_list args;
   va_start(args, format);
-  std::vprintf(format, args);
+  report("Error", format, args);
   va_end(args);
-  std::putchar('\n');
   errorflag = 1;
 }
 
 void compile_fatal(const char* format, ...) {
-  std::printf("Fatal Error line %d: ", lineno);
   std::va_list args;
   va_start(args, format);
-  std::vprintf(format, args);
+  report("Fatal Error", format, args);
   va_end(args);
-  std::putchar('\n');
   std::exit(1);
+}
+
+NestingGuard::NestingGuard(int& depth, const char* message) : depth_(depth) {
+  if (++depth_ > max_nesting || stack_nearly_full()) compile_fatal("%s", message);
 }

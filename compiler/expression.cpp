@@ -15,7 +15,6 @@
 
 #include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
-#include "support/stack_guard.h"
 
 namespace {
 
@@ -89,20 +88,11 @@ int postfix(MethodRecord& method) {
   return count;
 }
 
-// Nesting (parentheses, unary operators, call arguments) beyond this depth would exhaust the
-// compiler's own stack long before any sensible program gets there.
-constexpr int max_nesting = 2000;
+// Levels of parentheses, unary operators and call arguments being compiled.
 int nesting = 0;
 
-struct NestingGuard {
-  NestingGuard() {
-    if (++nesting > max_nesting || stack_nearly_full()) compile_fatal("Expression too complex");
-  }
-  ~NestingGuard() { --nesting; }
-};
-
 int unary(MethodRecord& method) {
-  NestingGuard guard;
+  NestingGuard guard(nesting, "Expression too complex");
   int count;
   switch (token) {
     case '-':

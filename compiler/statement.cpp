@@ -17,7 +17,6 @@
 
 #include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
-#include "support/stack_guard.h"
 
 namespace {
 
@@ -29,15 +28,8 @@ constexpr int str_type = static_cast<int>(Type::STR);
 // however deeply loops nest.
 std::vector<int> pending_placeholders;
 
-constexpr int max_nesting = 2000;
+// Levels of nested statements being compiled.
 int nesting = 0;
-
-struct NestingGuard {
-  NestingGuard() {
-    if (++nesting > max_nesting || stack_nearly_full()) compile_fatal("Statement too complex");
-  }
-  ~NestingGuard() { --nesting; }
-};
 
 // Turns the placeholders emitted since mark into JMPs to the loop's exit or continue point.
 void bind_placeholders(MethodRecord& method, std::size_t mark, int exit_position, int continue_position) {
@@ -176,7 +168,7 @@ bool statement_keyword(const Name* name, Keyword& keyword) {
 void start_method_code() { pending_placeholders.clear(); }
 
 int statement(MethodRecord& method) {
-  NestingGuard guard;
+  NestingGuard guard(nesting, "Statement too complex");
   int start = static_cast<int>(method.code.size());
   int count = 0;
   Keyword keyword;
