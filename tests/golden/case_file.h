@@ -15,6 +15,7 @@
 //   === filesize-limit       a number of bytes: the last command's writes beyond it fail
 //   === exists               names that must exist after the run, one per line
 //   === absent               names that must not exist after the run
+//   === expect-bytes NAME    the exact bytes of file NAME after the run, in the byte notation
 //   === listing NAME         the exact output of "umd NAME" after the run
 //   === code NAME INDEX      the code of method INDEX of game file NAME after the run, one
 //                            instruction a line: its name, and its operand when it takes one

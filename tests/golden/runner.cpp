@@ -40,6 +40,19 @@ void write_file(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+// The bytes as two hex digits each, 16 to a line, so that a mismatch shows where it is.
+std::string hex_of(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    out += digits[b >> 4];
+    out += digits[b & 15];
+    out += (i % 16 == 15 || i + 1 == bytes.size()) ? '\n' : ' ';
+  }
+  return out;
+}
+
 struct RunResult {
   std::string out, err;
   int status = -1;
@@ -192,6 +205,14 @@ class GoldenCase : public testing::Test {
             << s.name << ": " << error;
         EXPECT_EQ(lines, s.content) << "code of method " << s.index << " of " << s.name << " (" << path_.filename().string()
                                     << ":" << s.line << ")";
+      }
+      if (s.kind == "expect-bytes") {
+        std::string want;
+        ASSERT_TRUE(assemble_bytes(s.content, want, error)) << path_ << ":" << s.line << ": " << error;
+        EXPECT_TRUE(fs::exists(dir / s.name)) << s.name << " should exist";
+        std::string got = read_file(dir / s.name);
+        EXPECT_EQ(hex_of(got), hex_of(want)) << "bytes of " << s.name << " (" << path_.filename().string() << ":"
+                                             << s.line << ")";
       }
       if (s.kind == "listing") {
         RunResult listing = run_command(dir, {"umd", s.name}, "");
