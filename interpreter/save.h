@@ -1,17 +1,41 @@
 // Saving and restoring positions, which the SAVE and LOAD instructions call.
 //
-// Not built yet: until the saved-position file is written and read here, SAVE changes nothing
-// and LOAD restores nothing and yields 0. A restore will free every object with
-// free_all_objects() (so that every handle still held elsewhere behaves as null), recreate the
-// saved objects with create_object() in their saved order, and turn saved object positions
-// back into handles with nth_object().
+// A saved position holds the game world only: every global and every live object with its
+// class and properties. All numbers are little-endian:
+//
+//   magic          4 bytes   "umv" and the byte 1
+//   globals        4 bytes per global, in global order
+//   object count   2 bytes   N
+//   objects        N records, oldest first: the class index (2 bytes), then 4 bytes per property
+//
+// A 4-byte cell of type OBJECT holds the 0-based place of the object in the list of live
+// objects (oldest first) in bytes 0-1, FF FF 00 00 for null; an INT or STR cell holds the
+// 16-bit value in bytes 0-1 and the upper half of the memory cell in bytes 2-3 (zero for every
+// value the game can compute). The file carries no counts of globals or properties and no type
+// codes: its layout follows from the loaded game.
+//
+// Saving never loses an earlier file or the game in play: the position goes to a temporary file
+// in the target's directory, is flushed to disk and renamed over the target only when complete.
+// Restoring reads and checks the whole file before anything changes. Both report a failure as
+// a message to the player and let play go on.
 #pragma once
 
 namespace umi {
 
+inline constexpr int SAVENAME_SIZE = 512;
+
+// The file name offered as the default of the file-name question: "umvir.game" at first, then
+// the name of the last file that a save created or a restore accepted. A new game keeps it.
+extern char savename[SAVENAME_SIZE];
+
+// Asks for a file name and saves the position there. On any failure prints
+// "Can't create file.\n" and changes nothing, the target file included.
 void save_position();
 
-// 1 when a position was restored, 0 when nothing changed.
+// Asks for a file name and restores the position saved there: 1 when it was installed, 0 when
+// nothing changed ("Can't open file.\n" or "Not a saved position for this game.\n" printed).
+// A restore replaces every object, so every handle still held in a local, an argument, a
+// receiver, a stack cell or a command argument behaves as null afterwards.
 int restore_position();
 
 }  // namespace umi
