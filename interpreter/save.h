@@ -9,9 +9,10 @@
 //   objects        N records, oldest first: the class index (2 bytes), then 4 bytes per property
 //
 // A 4-byte cell of type OBJECT holds the 0-based place of the object in the list of live
-// objects (oldest first) in bytes 0-1, FF FF 00 00 for null; an INT or STR cell holds the
-// 16-bit value in bytes 0-1 and the upper half of the memory cell in bytes 2-3 (zero for every
-// value the game can compute). The file carries no counts of globals or properties and no type
+// objects (oldest first) in bytes 0-1 and 0 in bytes 2-3, FF FF 00 00 for null; an INT or STR
+// cell holds the 16-bit value in bytes 0-1 and bits 16-31 of the memory cell in bytes 2-3
+// (zero, unless the value came through the cell that stands for the properties of null). A
+// restore ignores bytes 2-3. The file carries no counts of globals or properties and no type
 // codes: its layout follows from the loaded game.
 //
 // Saving never loses an earlier file or the game in play: the position goes to a temporary file
