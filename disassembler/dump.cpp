@@ -78,6 +78,17 @@ void dump_code(BinFile& file, std::FILE* out, int ncode) {
   }
 }
 
+// A count, then that many type codes one a line, then an empty line (globals, properties).
+void dump_type_section(BinFile& file, std::FILE* out, const char* what) {
+  int n = read_word(file);
+  std::fprintf(out, "%d %s\n\n", n, what);
+  for (int i = 0; i < n; ++i) {
+    print_type(out, read_word(file));
+    std::fputc('\n', out);
+  }
+  std::fputc('\n', out);
+}
+
 void dump_method(BinFile& file, std::FILE* out, const std::vector<std::string>& vocab) {
   std::fputs("Method ", out);
   print_type(out, read_word(file));
@@ -130,21 +141,8 @@ void dump_game(const char* name, std::FILE* out) {
   for (int s = 0; s < nstrings; ++s) print_quoted(out, read_counted_string(file));
   std::fputc('\n', out);
 
-  int nglobals = read_word(file);
-  std::fprintf(out, "%d variables\n\n", nglobals);
-  for (int g = 0; g < nglobals; ++g) {
-    print_type(out, read_word(file));
-    std::fputc('\n', out);
-  }
-  std::fputc('\n', out);
-
-  int nprops = read_word(file);
-  std::fprintf(out, "%d properties\n\n", nprops);
-  for (int p = 0; p < nprops; ++p) {
-    print_type(out, read_word(file));
-    std::fputc('\n', out);
-  }
-  std::fputc('\n', out);
+  dump_type_section(file, out, "variables");
+  dump_type_section(file, out, "properties");
 
   int nvocab = read_word(file);
   std::fprintf(out, "%d words\n\n", nvocab);
