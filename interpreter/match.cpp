@@ -123,17 +123,30 @@ int find_class(const std::int16_t* run, int n) {
 }
 
 Cell find_object(int s, int c) {
-  std::vector<Cell> candidates;
-  for (ring_node* n = objects.next; n != &objects; n = n->next) {
+  std::uint32_t epoch = objects_replaced;
+  ring_node* n = objects.next;
+  while (n != &objects) {
     const Object* o = reinterpret_cast<const Object*>(n);
-    if (o->cls == c) candidates.push_back(o->handle);
-  }
-  for (Cell candidate : candidates) {
-    if (object_of(candidate) == nullptr) continue;  // destroyed, or replaced by a restore
-    if (s == -1) return candidate;
+    if (o->cls != c) {
+      n = n->next;
+      continue;
+    }
+    if (s == -1) return o->handle;
+    Cell candidate = o->handle;
+    std::uint64_t serial = o->serial;
     Cell result = 0;
     run_method(candidate, s, nullptr, &result);
-    if (int_of(result) != 0 && object_of(candidate) != nullptr) return candidate;
+    // The selector ran game code: it may have created, destroyed or restored objects. Nothing
+    // of the walk's old place is trusted until checked.
+    if (objects_replaced != epoch) return 0;  // a restore or a new game replaced the list
+    if (const Object* still = object_of(candidate)) {
+      if (int_of(result) != 0) return candidate;
+      n = still->link.next;
+    } else {
+      // The candidate itself is gone: go on with the first object created after it.
+      n = objects.next;
+      while (n != &objects && reinterpret_cast<const Object*>(n)->serial < serial) n = n->next;
+    }
   }
   return 0;
 }

@@ -23,9 +23,11 @@ void match_command();
 int find_class(const std::int16_t* run, int n);
 
 // The first live object of class c, oldest first, that selector s accepts (any object of the
-// class when s is -1); null when none does. Selectors may create, destroy or restore objects:
-// the candidates are the objects of class c when the walk starts, each tried only while it
-// still lives.
+// class when s is -1); null when none does. Selectors are game code and may create, destroy
+// or restore objects: the walk goes on after the object just tried (after its place in
+// creation order when the selector destroyed it), so objects created meanwhile are reached
+// too, and it ends with null once a restore has replaced the list. An object that its own
+// selector destroyed is not accepted.
 Cell find_object(int s, int c);
 
 // Forgets what find_class learned of the loaded game's classes (for a newly loaded game).

@@ -87,10 +87,17 @@ void release_slot(std::uint32_t handle) {
 
 }  // namespace
 
+std::uint32_t objects_replaced = 0;
+
+namespace {
+std::uint64_t objects_created = 0;
+}
+
 Cell create_object(int cls) {
   std::size_t size = sizeof(Object) + static_cast<std::size_t>(nprops) * sizeof(Cell);
   auto* o = static_cast<Object*>(checked_alloc(size));
   o->cls = static_cast<std::int16_t>(cls);
+  o->serial = ++objects_created;
   if (nprops > 0) std::memset(object_props(o), 0, static_cast<std::size_t>(nprops) * sizeof(Cell));
   o->handle = take_slot(o, size);
   ring_insert_before(&o->link, &objects);
@@ -115,6 +122,7 @@ void destroy_object(Cell value) {
 void free_all_objects() {
   for (ring_node* n = objects.next; n != &objects; n = n->next) release_slot(reinterpret_cast<Object*>(n)->handle);
   ring_clear(&objects);
+  ++objects_replaced;
 }
 
 Cell nth_object(int n) {

@@ -76,6 +76,7 @@ struct Object {
   ring_node link;  // next/prev in objects, in creation order
   std::uint32_t handle;
   std::int16_t cls;
+  std::uint64_t serial;  // creation number, rising through the run: objects' order in the list
 };
 
 // The property cells follow the record.
@@ -132,6 +133,10 @@ void destroy_object(Cell o);
 
 // Frees every object, oldest first, and leaves objects empty; every old handle becomes null.
 void free_all_objects();
+
+// How many times every object has been freed at once (a new game, a restore): a walk of the
+// objects that sees this change knows the list it was walking is gone.
+extern std::uint32_t objects_replaced;
 
 // The n-th live object counting from 1, oldest first; null for n < 1 or beyond the last.
 Cell nth_object(int n);

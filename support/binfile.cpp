@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/checked.h"
@@ -46,6 +47,12 @@ void flush_pending(BinFile& file) {
 BinFile checked_open(const char* name) {
   BinFile file;
   file.fd = ::open(name, O_RDONLY);
+  // A directory opens read-only but holds no file to read.
+  struct stat info {};
+  if (file.fd >= 0 && (::fstat(file.fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+    ::close(file.fd);
+    file.fd = -1;
+  }
   if (file.fd < 0) fatal("ERROR - Can't open file %s", name);
   file.buffer = std::make_unique<unsigned char[]>(buffer_size);
   return file;

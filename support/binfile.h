@@ -18,7 +18,8 @@ struct BinFile {
   std::size_t len = 0;  // bytes held in the buffer (reading only)
 };
 
-// Opens an existing file read-only; on failure "ERROR - Can't open file %s".
+// Opens an existing file read-only (the programs only read it, so a file the user may read but
+// not write still opens); a missing file or a directory gives "ERROR - Can't open file %s".
 BinFile checked_open(const char* name);
 
 // Creates the file, or truncates an existing one, for writing; on failure
