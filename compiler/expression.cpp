@@ -88,6 +88,17 @@ int postfix(MethodRecord& method) {
   return count;
 }
 
+// A prefix operator on an INT operand: consume it, compile the operand, check it, emit the
+// instruction and push the result type.
+int int_prefix(MethodRecord& method, int (*operand)(MethodRecord&), Op opcode, Type result) {
+  next_token();
+  int count = operand(method);
+  require_int();
+  emit(method, opcode);
+  push(static_cast<int>(result));
+  return count + 1;
+}
+
 // Levels of parentheses, unary operators and call arguments being compiled.
 int nesting = 0;
 
@@ -96,12 +107,7 @@ int unary(MethodRecord& method) {
   int count;
   switch (token) {
     case '-':
-      next_token();
-      count = unary(method);
-      require_int();
-      emit(method, Op::MINUS);
-      push(static_cast<int>(Type::INT));
-      return count + 1;
+      return int_prefix(method, unary, Op::MINUS, Type::INT);
     case T_NUMBER:
       emit(method, Op::INT, tokval.number);
       push(static_cast<int>(Type::INT));
@@ -130,22 +136,8 @@ int unary(MethodRecord& method) {
     push(static_cast<int>(Type::INT));
     return 1;
   }
-  if (name == keywords[K_RANDOM]) {
-    next_token();
-    count = expression(method);
-    require_int();
-    emit(method, Op::RANDOM);
-    push(static_cast<int>(Type::INT));
-    return count + 1;
-  }
-  if (name == keywords[K_NOT]) {
-    next_token();
-    count = unary(method);
-    require_int();
-    emit(method, Op::NOT);
-    push(static_cast<int>(Type::INT));
-    return count + 1;
-  }
+  if (name == keywords[K_RANDOM]) return int_prefix(method, expression, Op::RANDOM, Type::INT);
+  if (name == keywords[K_NOT]) return int_prefix(method, unary, Op::NOT, Type::INT);
   if (name == keywords[K_CREATE]) {
     next_token();
     emit(method, Op::CREATE, class_name());
@@ -159,12 +151,8 @@ int unary(MethodRecord& method) {
     return 1 + postfix(method);
   }
   if (name == keywords[K_OBJECT]) {
-    next_token();
-    count = expression(method);
-    require_int();
-    emit(method, Op::OBJECT);
-    push(static_cast<int>(Type::OBJECT));
-    return count + 1 + postfix(method);
+    count = int_prefix(method, expression, Op::OBJECT, Type::OBJECT);
+    return count + postfix(method);
   }
   if (int local = find_local(name); local >= 0) {
     next_token();
@@ -181,11 +169,17 @@ int unary(MethodRecord& method) {
   return count + postfix(method);
 }
 
-// One left-associative level of INT operators: operand { op operand }.
+// One left-associative level of INT operators: operand { op operand }. An operator is a
+// punctuation token, or, for `and` and `or`, the identifier token of a keyword.
 struct BinaryOperator {
   int token;
   Op opcode;
+  Keyword keyword = NKEYWORDS;
 };
+
+bool is_operator(const BinaryOperator& op) {
+  return op.token == T_IDENT ? is_keyword(op.keyword) : token == op.token;
+}
 
 template <std::size_t N>
 int binary_level(MethodRecord& method, int (*operand)(MethodRecord&), const BinaryOperator (&operators)[N]) {
@@ -193,7 +187,7 @@ int binary_level(MethodRecord& method, int (*operand)(MethodRecord&), const Bina
   for (;;) {
     const BinaryOperator* found = nullptr;
     for (const BinaryOperator& op : operators)
-      if (token == op.token) found = &op;
+      if (is_operator(op)) found = &op;
     if (found == nullptr) return count;
     next_token();
     require_int();
@@ -246,21 +240,15 @@ int equality(MethodRecord& method) {
   return count;
 }
 
-int keyword_level(MethodRecord& method, int (*operand)(MethodRecord&), Keyword keyword, Op opcode) {
-  int count = operand(method);
-  while (is_keyword(keyword)) {
-    next_token();
-    require_int();
-    int right = operand(method);
-    require_int();
-    emit(method, opcode);
-    push(static_cast<int>(Type::INT));
-    count += right + 1;
-  }
-  return count;
+int and_level(MethodRecord& method) {
+  static constexpr BinaryOperator operators[] = {{T_IDENT, Op::AND, K_AND}};
+  return binary_level(method, equality, operators);
 }
 
-int and_level(MethodRecord& method) { return keyword_level(method, equality, K_AND, Op::AND); }
+int or_level(MethodRecord& method) {
+  static constexpr BinaryOperator operators[] = {{T_IDENT, Op::OR, K_OR}};
+  return binary_level(method, and_level, operators);
+}
 
 }  // namespace
 
@@ -289,7 +277,7 @@ void require_int() { require(static_cast<int>(Type::INT), "Type must be int"); }
 void require_str() { require(static_cast<int>(Type::STR), "Type must be string"); }
 void require_object() { require(static_cast<int>(Type::OBJECT), "Type must be object"); }
 
-int expression(MethodRecord& method) { return keyword_level(method, and_level, K_OR, Op::OR); }
+int expression(MethodRecord& method) { return or_level(method); }
 
 int class_name() {
   if (token != T_IDENT || tokval.name->klass < 0) compile_fatal("Class name expected");

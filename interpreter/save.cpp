@@ -12,6 +12,7 @@
 
 #include "interpreter/console.h"
 #include "interpreter/model.h"
+#include "support/binfile.h"
 #include "support/checked.h"
 
 namespace umi {
@@ -97,17 +98,6 @@ PositionBytes assemble_position() {
   return out;
 }
 
-bool write_all(int fd, const unsigned char* from, std::size_t count) {
-  while (count > 0) {
-    ssize_t put = ::write(fd, from, count);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    from += put;
-    count -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
 // Creates a new temporary file beside target (the same directory, so that the rename cannot
 // cross file systems) and leaves its name in temp; -1 when none can be created.
 int create_temporary(const char* target, char* temp, std::size_t size) {
@@ -148,7 +138,7 @@ bool replace_file(const char* name, const PositionBytes& position) {
   // An existing save keeps its permissions.
   struct stat old;
   if (::stat(name, &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-  bool ok = write_all(fd, position.bytes, position.length) && ::fsync(fd) == 0;
+  bool ok = write_unbuffered(fd, position.bytes, position.length) == 0 && ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(temp, name) != 0) ok = false;
   if (!ok) {

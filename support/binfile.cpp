@@ -23,8 +23,10 @@ std::size_t read_some(int fd, unsigned char* into, std::size_t count) {
   }
 }
 
-// Writes all count bytes; returns how many could not be written.
-std::size_t write_all(int fd, const unsigned char* from, std::size_t count) {
+}  // namespace
+
+std::size_t write_unbuffered(int fd, const void* bytes, std::size_t count) {
+  const auto* from = static_cast<const unsigned char*>(bytes);
   while (count > 0) {
     ssize_t put = ::write(fd, from, count);
     if (put < 0 && errno == EINTR) continue;
@@ -35,9 +37,11 @@ std::size_t write_all(int fd, const unsigned char* from, std::size_t count) {
   return 0;
 }
 
+namespace {
+
 void flush_pending(BinFile& file) {
   if (file.pos == 0) return;
-  std::size_t left = write_all(file.fd, file.buffer.get(), file.pos);
+  std::size_t left = write_unbuffered(file.fd, file.buffer.get(), file.pos);
   if (left != 0) fatal("ERROR - Can't write %zu bytes to file", left);
   file.pos = 0;
 }
@@ -98,7 +102,7 @@ void checked_write(BinFile& file, const void* buffer, std::size_t count) {
   if (file.pos + count > buffer_size) {
     flush_pending(file);
     if (count >= buffer_size) {
-      std::size_t left = write_all(file.fd, from, count);
+      std::size_t left = write_unbuffered(file.fd, from, count);
       if (left != 0) fatal("ERROR - Can't write %zu bytes to file", left);
       return;
     }

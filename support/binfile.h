@@ -32,6 +32,10 @@ void checked_read(BinFile& file, void* buffer, std::size_t count);
 // Writes exactly count bytes (buffered; pending bytes reach the file at checked_close).
 void checked_write(BinFile& file, const void* buffer, std::size_t count);
 
+// Writes all count bytes straight to the descriptor, retrying after interruptions and partial
+// writes; returns how many could not be written (0 on success). It reports nothing itself.
+std::size_t write_unbuffered(int fd, const void* bytes, std::size_t count);
+
 // Writes out pending bytes and closes the file. A failure to write is reported through
 // checked_write's message with the number of bytes that could not be written.
 void checked_close(BinFile& file);
