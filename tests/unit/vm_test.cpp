@@ -245,6 +245,16 @@ TEST_P(Vm, AJumpIntoARunKeepsItsInstructionsApart) {
             "");
 }
 
+// Playing the game's init method ends the program with the stack overflow message alone.
+void expect_stack_overflow(const TestGame& game) {
+  EXPECT_EXIT(
+      {
+        load(game);
+        run_init();
+      },
+      testing::ExitedWithCode(1), "^ERROR - Stack overflow\n$");
+}
+
 TEST_P(Vm, OverflowInsideAFusedRunComesWhereItsInstructionWouldMeetIt) {
   // The callee's frame starts at cell 1 after its nvars locals. i = i + 1 reaches depth
   // nvars + 3 at its ADD; i < 0 before JF reaches nvars + 2 at its LT.
@@ -260,18 +270,8 @@ TEST_P(Vm, OverflowInsideAFusedRunComesWhereItsInstructionWouldMeetIt) {
   EXPECT_EQ(run_init(), "done");
   load(game(1020, test));
   EXPECT_EQ(run_init(), "done");
-  EXPECT_EXIT(
-      {
-        load(game(1020, increment));
-        run_init();
-      },
-      testing::ExitedWithCode(1), "^ERROR - Stack overflow\n$");
-  EXPECT_EXIT(
-      {
-        load(game(1021, test));
-        run_init();
-      },
-      testing::ExitedWithCode(1), "^ERROR - Stack overflow\n$");
+  expect_stack_overflow(game(1020, increment));
+  expect_stack_overflow(game(1021, test));
 }
 
 TEST_P(Vm, RandomFollowsTheGeneratorRule) {
@@ -439,12 +439,7 @@ TEST_P(Vm, ThousandTwentyFourNestedActivations) {
   load(nested_calls(1022));
   EXPECT_EQ(run_init(), "done");
   EXPECT_EQ(sp, 0);
-  EXPECT_EXIT(
-      {
-        load(nested_calls(1023));
-        run_init();
-      },
-      testing::ExitedWithCode(1), "^ERROR - Stack overflow\n$");
+  expect_stack_overflow(nested_calls(1023));
 }
 
 TEST_P(Vm, LocalsMustFitOnTheStack) {
@@ -458,18 +453,8 @@ TEST_P(Vm, LocalsMustFitOnTheStack) {
   };
   load(game(1023, false));
   EXPECT_EQ(run_init(), "done");
-  EXPECT_EXIT(
-      {
-        load(game(1023, true));
-        run_init();
-      },
-      testing::ExitedWithCode(1), "^ERROR - Stack overflow\n$");
-  EXPECT_EXIT(
-      {
-        load(game(1024, false));
-        run_init();
-      },
-      testing::ExitedWithCode(1), "^ERROR - Stack overflow\n$");
+  expect_stack_overflow(game(1023, true));
+  expect_stack_overflow(game(1024, false));
 }
 
 TEST_P(Vm, OverflowComesBeforeTheInstructionThatWouldMeetAFullStack) {
