@@ -7,9 +7,11 @@
 #include "interpreter/match.h"
 #include "support/banner.h"
 #include "support/checked.h"
+#include "support/process.h"
 #include "support/random.h"
 
 int main(int argc, char** argv) {
+  prepare_process();
   if (argc != 2 || std::strcmp(argv[1], "?") == 0) fatal("%s\nUsage: umi filename", UMVIR_BANNER("interpreter"));
   static char out_buffer[1 << 16];
   std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);

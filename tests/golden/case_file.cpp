@@ -1,6 +1,21 @@
 #include "tests/golden/case_file.h"
 
+#include <algorithm>
+#include <array>
 #include <sstream>
+#include <string_view>
+
+namespace {
+
+// Every section kind the runner acts on: a misspelt kind would otherwise be ignored, and the
+// check it was meant to make would silently pass.
+constexpr std::array<std::string_view, 18> known_kinds = {
+    "comment", "file",   "bytes",  "copy",   "run",          "stdin",   "stdout",         "stderr",
+    "status",  "exists", "absent", "expect-bytes", "listing", "code",   "filesize-limit", "memory-limit",
+    "stack-limit", "case",
+};
+
+}  // namespace
 
 const CaseSection* CaseFile::find(const std::string& kind) const {
   for (const CaseSection& section : sections)
@@ -30,6 +45,10 @@ bool parse_case(const std::string& path, const std::string& text, CaseFile& out,
       CaseSection section;
       section.line = lineno;
       words >> section.kind;
+      if (std::find(known_kinds.begin(), known_kinds.end(), section.kind) == known_kinds.end()) {
+        error = "line " + std::to_string(lineno) + ": unknown section kind \"" + section.kind + "\"";
+        return false;
+      }
       noeol = false;
       std::string word;
       while (words >> word) {

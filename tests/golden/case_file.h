@@ -13,6 +13,10 @@
 //   === stdout / === stderr  the last command's exact output (default: empty)
 //   === status               its exit status (default 0)
 //   === filesize-limit       a number of bytes: the last command's writes beyond it fail
+//                            (and raise SIGXFSZ, at its default action, as from a shell)
+//   === memory-limit         a number of bytes of address space for the last command; such a
+//                            case is skipped in a sanitizer build, which cannot run under one
+//   === stack-limit          a number of bytes of stack for the last command
 //   === exists               names that must exist after the run, one per line
 //   === absent               names that must not exist after the run
 //   === expect-bytes NAME    the exact bytes of file NAME after the run, in the byte notation

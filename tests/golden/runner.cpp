@@ -27,6 +27,19 @@ namespace {
 fs::path bin_dir;
 fs::path repo_root;  // files named by "copy" sections are relative to it
 
+// The runner is built with the programs it runs, so it is sanitized exactly when they are.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized_build = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized_build = true;
+#else
+constexpr bool sanitized_build = false;
+#endif
+#else
+constexpr bool sanitized_build = false;
+#endif
+
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -59,10 +72,25 @@ struct RunResult {
   bool timed_out = false;
 };
 
+// Resource limits for the last command of a case; 0 leaves a limit as the runner has it.
+struct Limits {
+  long file_size = 0;  // bytes: writes past it fail, and SIGXFSZ is sent as on a real limit
+  long memory = 0;     // bytes of address space
+  long stack = 0;      // bytes of stack
+};
+
+// Sets one resource limit in the child, both soft and hard.
+void limit_resource(int resource, long bytes) {
+  if (bytes <= 0) return;
+  rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  setrlimit(resource, &limit);
+}
+
 // Runs the command in dir with the given standard input; a run is stopped after 60 seconds.
-// A file size limit above 0 makes every write past that size fail, as on a full disk.
+// Signals start at their defaults in the child whatever the runner inherited, so a program
+// that does not guard itself against SIGXFSZ is killed by it, as it would be from a shell.
 RunResult run_command(const fs::path& dir, const std::vector<std::string>& words, const std::string& input,
-                      long file_size_limit = 0) {
+                      const Limits& limits = {}) {
   RunResult result;
   fs::path in_path = dir / ".stdin", out_path = dir / ".stdout", err_path = dir / ".stderr";
   write_file(in_path, input);
@@ -77,11 +105,11 @@ RunResult run_command(const fs::path& dir, const std::vector<std::string>& words
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    if (file_size_limit > 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
+    signal(SIGXFSZ, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    limit_resource(RLIMIT_FSIZE, limits.file_size);
+    limit_resource(RLIMIT_AS, limits.memory);
+    limit_resource(RLIMIT_STACK, limits.stack);
     setenv("ASAN_OPTIONS", "exitcode=99:detect_leaks=0", 1);
     setenv("UBSAN_OPTIONS", "exitcode=98:halt_on_error=1:print_stacktrace=1", 1);
     std::vector<char*> argv;
@@ -166,13 +194,25 @@ class GoldenCase : public testing::Test {
     }
     ASSERT_FALSE(commands.empty()) << path_ << ": empty run section";
 
+    Limits limits;
+    auto limit_of = [&](const char* kind) {
+      const CaseSection* s = c.find(kind);
+      return s ? std::stol(s->content) : 0L;
+    };
+    limits.file_size = limit_of("filesize-limit");
+    limits.memory = limit_of("memory-limit");
+    limits.stack = limit_of("stack-limit");
+    if (limits.memory > 0 && sanitized_build) {
+      fs::remove_all(dir);
+      GTEST_SKIP() << "the sanitizers reserve more address space than a memory limit allows";
+    }
+
     RunResult result;
     for (std::size_t i = 0; i < commands.size(); ++i) {
       bool last = i + 1 == commands.size();
       const CaseSection* stdin_section = c.find("stdin");
-      const CaseSection* limit = c.find("filesize-limit");
       result = run_command(dir, split_command(commands[i]), last && stdin_section ? stdin_section->content : "",
-                           last && limit ? std::stol(limit->content) : 0);
+                           last ? limits : Limits{});
       ASSERT_FALSE(result.timed_out) << commands[i] << " did not finish";
       if (!last) {
         ASSERT_EQ(result.status, 0) << commands[i] << " failed:\n" << result.out << result.err;

@@ -1,0 +1,46 @@
+// The programs' global operator new: every allocation of the standard containers goes through
+// checked_alloc's rule, so that memory exhaustion anywhere ends the program with
+// "ERROR - Can't allocate N bytes of memory" and status 1 (after the program's fatal cleanup,
+// which removes a partly written file), never with an uncaught std::bad_alloc.
+//
+// Sanitizer builds keep their runtime's allocator, which reports exhaustion itself; they are
+// not run under memory limits.
+#include <cstdlib>
+#include <new>
+
+#include "support/checked.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UMVIR_OWN_ALLOCATOR 0
+#endif
+#endif
+#if !defined(UMVIR_OWN_ALLOCATOR) && defined(__SANITIZE_ADDRESS__)
+#define UMVIR_OWN_ALLOCATOR 0
+#endif
+#ifndef UMVIR_OWN_ALLOCATOR
+#define UMVIR_OWN_ALLOCATOR 1
+#endif
+
+#if UMVIR_OWN_ALLOCATOR
+
+namespace {
+
+void* allocate(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) fatal("ERROR - Can't allocate %zu bytes of memory", size);
+  return block;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+
+#endif

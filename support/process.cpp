@@ -1,0 +1,5 @@
+#include "support/process.h"
+
+#include <signal.h>
+
+void prepare_process() { signal(SIGXFSZ, SIG_IGN); }
