@@ -43,9 +43,18 @@ method int held "You aren't carrying that.\n" {
 // Anything at all (the player, say).
 method int anything { return 1 }
 
-// A person in the same room can be spoken to.
+// A person in the same room can be spoken to: the keeper, or the player as "me".
 method int select_addressee "There is nobody here by that name.\n" {
-  return this location == player location
+  return (this is keeper or this is person) and this location == player location
+}
+
+// Orders. "keeper, up" runs the command with the keeper as `this`. Only hello and give are
+// written for him; every other command is the player's own doing and asks this first, so that
+// an order to the keeper is declined instead of acting on the player.
+method int refused {
+  if this == player return 0
+  print "The keeper shakes his head. \"You'll have to do that yourself.\"\n"
+  return 1
 }
 
 // Describing the world.
@@ -64,11 +73,13 @@ method describe_room {
 }
 
 method look verbs { {look} {l} } {
+  if this refused return
   player location describe_room
 }
 
 method inventory verbs { {inventory} {i} } {
   object o int count
+  if this refused return
   o = object 1
   while o exists {
     if o location == player {
@@ -82,10 +93,12 @@ method inventory verbs { {inventory} {i} } {
 }
 
 method examine object thing in_reach verbs { {examine thing} {x thing} {look at thing} } {
+  if this refused return
   print thing description print "\n"
 }
 
 method take object thing in_reach verbs { {take thing} {get thing} {pick up thing} } {
+  if this refused return
   if thing location == player { print "You already have it.\n" return }
   if not thing portable { print "That won't budge.\n" return }
   thing location = player
@@ -93,11 +106,13 @@ method take object thing in_reach verbs { {take thing} {get thing} {pick up thin
 }
 
 method drop object thing held verbs { {drop thing} {put down thing} } {
+  if this refused return
   thing location = player location
   print "Dropped.\n"
 }
 
 method go object where {
+  if this refused return
   if not where exists { print "You can't go that way.\n" return }
   player location = where
   moves = moves + 1
@@ -110,21 +125,26 @@ method go_up verbs { {up} {u} {climb up} {climb stairs} } { this go player locat
 method go_down verbs { {down} {d} {go down} } { this go player location down }
 
 method turn_dial object d in_reach int n verbs { {turn d to n} {set d to n} } {
+  if this refused return
+  if not d is dial { print "That is not something to turn.\n" return }
   setting = n
   print "The dial clicks round to " print n print ".\n"
   if n == 7 print "Something clunks inside the trapdoor.\n"
 }
 
 method open object d in_reach verbs { {open d} } {
+  if this refused return
+  if not d is door { print "That is not something to open.\n" return }
   if setting != 7 { print "The trapdoor is locked by a brass dial.\n" return }
   if d up exists { print "It is already open.\n" return }
   d up = lamp_room
-  player location up = lamp_room
+  d location up = lamp_room
   print "The trapdoor swings up. Light spills down the stairs.\n"
 }
 
 method light object l in_reach verbs { {light l} } {
   object lantern_held
+  if this refused return
   lantern_held = object 1
   while lantern_held exists and not (lantern_held is lantern and lantern_held location == player)
     lantern_held = lantern_held next
@@ -136,6 +156,7 @@ method light object l in_reach verbs { {light l} } {
 }
 
 method wait int n verbs { {wait n} {wait n minutes} } {
+  if this refused return
   print "You wait " print n print " minutes. Nothing happens.\n"
 }
 
@@ -153,9 +174,16 @@ method give object thing held verbs { {give thing} } {
   print "The keeper takes the " print thing name print " and pockets it.\n"
 }
 
-method quit_game verbs { {quit} {q} } { quit }
-method save_game verbs { {save} } { save }
+method quit_game verbs { {quit} {q} } {
+  if this refused return
+  quit
+}
+method save_game verbs { {save} } {
+  if this refused return
+  save
+}
 method restore_game verbs { {restore} } {
+  if this refused return
   if load player location describe_room
 }
 
