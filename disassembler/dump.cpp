@@ -1,5 +1,6 @@
 #include "disassembler/dump.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,14 @@ void print_type(std::FILE* out, int code) {
     std::fprintf(out, "?%d", code);
 }
 
+// Appends the prefix and the number in decimal to line.
+void append_number(std::string& line, const char* prefix, int number) {
+  char digits[16];  // room for any int
+  char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  line += prefix;
+  line.append(digits, end);
+}
+
 // Prints a string with every byte outside printable ASCII replaced by '*', up to the first NUL.
 void print_quoted(std::FILE* out, const std::string& text) {
   std::fputc('"', out);
@@ -29,31 +38,37 @@ void print_quoted(std::FILE* out, const std::string& text) {
   std::fputs("\"\n", out);
 }
 
-void print_word(std::FILE* out, const std::vector<std::string>& vocab, int index) {
+// Appends the vocabulary word that index names, or "?" and the index when it names none.
+void append_word(std::string& line, const std::vector<std::string>& vocab, int index) {
   if (index >= 0 && static_cast<std::size_t>(index) < vocab.size())
-    std::fputs(vocab[static_cast<std::size_t>(index)].c_str(), out);
+    line += vocab[static_cast<std::size_t>(index)];
   else
-    std::fprintf(out, "?%d", index);
+    append_number(line, "?", index);
 }
 
 // Prints phrases on one line as {{w w}{w}}; negative entries are argument slots when allowed.
+// The line is built in line and printed only once every entry has been read, so a file that
+// ends inside the phrases leaves no part of it on out.
 void print_phrases(BinFile& file, std::FILE* out, const std::vector<std::string>& vocab, int nphrases,
-                   bool slots) {
-  std::fputc('{', out);
+                   bool slots, std::string& line) {
+  line.assign(1, '{');
   for (int p = 0; p < nphrases; ++p) {
-    std::fputc('{', out);
+    line += '{';
     int nwords = read_word(file);
     for (int w = 0; w < nwords; ++w) {
-      if (w > 0) std::fputc(' ', out);
+      if (w > 0) line += ' ';
       int entry = read_word(file);
-      if (slots && entry < 0)
-        std::fprintf(out, "<%d>", ~entry);
-      else
-        print_word(out, vocab, entry);
+      if (slots && entry < 0) {
+        append_number(line, "<", ~entry);
+        line += '>';
+      } else {
+        append_word(line, vocab, entry);
+      }
     }
-    std::fputc('}', out);
+    line += '}';
   }
-  std::fputs("}\n", out);
+  line += "}\n";
+  std::fwrite(line.data(), 1, line.size(), out);
 }
 
 void dump_code(BinFile& file, std::FILE* out, int ncode) {
@@ -89,9 +104,11 @@ void dump_type_section(BinFile& file, std::FILE* out, const char* what) {
   std::fputc('\n', out);
 }
 
-void dump_method(BinFile& file, std::FILE* out, const std::vector<std::string>& vocab) {
+void dump_method(BinFile& file, std::FILE* out, const std::vector<std::string>& vocab, std::string& line) {
+  // The type is read before the line starts, so a file cut here leaves no "Method " behind.
+  int type = read_word(file);
   std::fputs("Method ", out);
-  print_type(out, read_word(file));
+  print_type(out, type);
   std::fputs("\n\n", out);
 
   int nargs = read_word(file);
@@ -119,7 +136,7 @@ void dump_method(BinFile& file, std::FILE* out, const std::vector<std::string>& 
 
   int nverbs = read_word(file);
   if (nverbs != 0) {
-    print_phrases(file, out, vocab, nverbs, true);
+    print_phrases(file, out, vocab, nverbs, true, line);
     std::fputc('\n', out);
   }
 
@@ -156,14 +173,15 @@ void dump_game(const char* name, std::FILE* out) {
   }
   std::fputc('\n', out);
 
+  std::string line;  // one class or pattern line, reused
   int nclasses = read_word(file);
   std::fprintf(out, "%d classes\n\n", nclasses);
-  for (int c = 0; c < nclasses; ++c) print_phrases(file, out, vocab, read_word(file), false);
+  for (int c = 0; c < nclasses; ++c) print_phrases(file, out, vocab, read_word(file), false, line);
   std::fputc('\n', out);
 
   int nmethods = read_word(file);
   std::fprintf(out, "%d methods\n\n", nmethods);
   std::fprintf(out, "Init method = %d\n\n", read_word(file));
   std::fprintf(out, "Select addressee method = %d\n\n", read_word(file));
-  for (int m = 0; m < nmethods; ++m) dump_method(file, out, vocab);
+  for (int m = 0; m < nmethods; ++m) dump_method(file, out, vocab, line);
 }
