@@ -1,5 +1,5 @@
-// The listing of things too large for a golden case: a string far beyond the 10240-byte
-// text buffer of the original design is listed whole, without overflow; and a compiled game
+// The listing of things too large for a golden case: a string far longer than any the compiler
+// writes (over 10240 bytes) is listed whole, without overflow; and a compiled game
 // file cut at every one of its lengths lists whole lines only, then the failed read.
 #include <gtest/gtest.h>
 
