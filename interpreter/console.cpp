@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "support/checked.h"
-
 namespace umi {
 
 ConsoleState console;
@@ -65,19 +63,41 @@ void console_newline() {
   }
 }
 
+namespace {
+
+// The word has filled wordbuf (or, as the rest of a cut word, passed a screen line): its first
+// SCREEN_WIDTH characters get a line of their own and the rest goes on collecting.
+void print_word_piece() {
+  if (console.column != 0) console_newline();
+  put(console.wordbuf, SCREEN_WIDTH);
+  console_newline();
+  console.wordlen = static_cast<std::uint16_t>(console.wordlen - SCREEN_WIDTH);
+  std::memmove(console.wordbuf, console.wordbuf + SCREEN_WIDTH, console.wordlen);
+  console.continued = true;
+}
+
+}  // namespace
+
 void console_putc(char c) {
   if (c != ' ' && c != '\n') {
     console.wordbuf[console.wordlen++] = c;
-    if (console.wordlen == 84) fatal("ERROR - Word too long");
+    if (console.wordlen == (console.continued ? SCREEN_WIDTH + 1 : WORDBUF_SIZE)) print_word_piece();
     return;
   }
-  if (console.column + console.wordlen > 78 && console.wordlen <= 79) console_newline();
-  if (console.column != 0) {
-    put(" ", 1);
-    ++console.column;
+  if (console.continued) {
+    // The last piece of a cut word starts its line: no wrap test, no separating space.
+    put(console.wordbuf, console.wordlen);
+    console.column = console.wordlen;
+    console.continued = false;
+  } else {
+    if (console.column + console.wordlen > 78 && console.wordlen <= SCREEN_WIDTH) console_newline();
+    if (console.column != 0) {
+      put(" ", 1);
+      ++console.column;
+    }
+    if (console.wordlen > 0) put(console.wordbuf, console.wordlen);
+    console.column = static_cast<std::uint16_t>(console.column + console.wordlen);
   }
-  if (console.wordlen > 0) put(console.wordbuf, console.wordlen);
-  console.column = static_cast<std::uint16_t>(console.column + console.wordlen);
   console.wordlen = 0;
   if (c == '\n') console_newline();
 }

@@ -3,7 +3,9 @@
 // with word wrapping: a screen line holds at most 79 characters, a word that would pass column
 // 78 moves to the next line (a word of 80 to 83 characters stays where it is), and after every
 // 24 line ends "MORE..." waits for a key. Reading a line from the player starts the line and
-// page counts afresh. A word of 84 characters ends the program with "ERROR - Word too long".
+// page counts afresh. A word of 84 characters or more is printed in pieces instead: from the
+// start of a new line, 79 characters to a line, every character kept; the last piece stands at
+// the start of its line and the next word follows it by the usual rules.
 //
 // Where the text goes and how the key is waited for are hooks, so that the wrapping can be run
 // over a buffer in tests. By default words go to standard output (fully buffered, flushed before
@@ -17,12 +19,16 @@
 namespace umi {
 
 inline constexpr int LINEBUF_SIZE = 512;
+inline constexpr int SCREEN_WIDTH = 79;  // characters on a screen line
+inline constexpr int WORDBUF_SIZE = 84;  // a word longer than 83 characters is cut
 
 struct ConsoleState {
-  char wordbuf[84];
+  char wordbuf[WORDBUF_SIZE];
   std::uint16_t wordlen;
   std::uint16_t column;     // characters printed on the current screen line
   std::uint16_t linecount;  // line ends since the last line was read from the player
+  // wordbuf holds the rest of a word whose first pieces are printed already; column is 0.
+  bool continued;
 };
 extern ConsoleState console;
 

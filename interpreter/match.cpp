@@ -53,7 +53,7 @@ bool try_pattern(const Method& m, const Phrase& pattern, const std::int16_t* com
     }
     int a = ~e;
     if (m.argtypes[a] == INT) {
-      if (command[p] >= 0) return false;
+      if (command[p] >= 0) return false;  // a word, or NUMBER_OUT_OF_RANGE
       cmdargs[static_cast<std::size_t>(a)] = make_int(~command[p]);
       ++p;
       --left;

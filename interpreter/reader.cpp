@@ -63,7 +63,7 @@ bool tokenize_command(char* line) {
     } else if (word[0] >= '0' && word[0] <= '9') {
       std::uint16_t value = 0;
       for (const char* d = word; *d >= '0' && *d <= '9'; ++d) value = static_cast<std::uint16_t>(value * 10 + (*d - '0'));
-      ok = store(static_cast<std::int16_t>(~value));
+      ok = store(value <= INT16_MAX ? static_cast<std::int16_t>(~value) : NUMBER_OUT_OF_RANGE);
     } else {
       int index = lookup_word(word);
       if (index < 0) {

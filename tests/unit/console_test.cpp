@@ -2,9 +2,11 @@
 // line, run over a captured buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "interpreter/console.h"
 #include "tests/unit/interpreter_fixture.h"
@@ -54,9 +56,15 @@ TEST(Console, WordWrapping) {
       {"an 8-character word fits at column 70", 70, word(8, "", " "), word(8, " ")},
       {"at column 71 it moves to a new line", 71, word(8, "", " "), word(8, "\n")},
       {"a 79-character word at column 0 comes after an empty line", 0, word(79, "", " "), word(79, "\n")},
+      {"a 79-character word mid-line moves to a new line", 40, word(79, "", " "), word(79, "\n")},
       {"an 80-character word stays where it is", 40, word(80, "", " "), word(80, " ")},
       {"after an 83-character word the next word starts a new line", 0, word(83, "", " next "),
        word(83, "", "\nnext")},
+      {"an 83-character word mid-line stays where it is", 40, word(83, "", " next "),
+       word(83, " ", "\nnext")},
+      {"an 84-character word ended by a newline", 0, word(84, "", "\n"), word(79, "", "\n") + word(5, "", "\n")},
+      {"a long word after the last piece of another starts a new line", 0, word(84, "", " ") + word(84, "", " "),
+       word(79, "", "\n") + word(5, "", "\n") + word(79, "", "\n") + word(5)},
       {"a word, two newlines, a word", 0, "one\n\ntwo\n", "one\n\ntwo\n"},
       {"two spaces print two spaces", 0, "a  b ", "a  b"},
       {"spaces at the start of a line print nothing", 0, "   a ", "a"},
@@ -161,11 +169,70 @@ TEST(Console, EndOfInputWhileWaitingForALineEndsTheProgram) {
       testing::ExitedWithCode(0), "");
 }
 
-TEST(Console, WordTooLong) {
+// A word of the given length whose characters differ from their neighbours, so that a piece
+// cut in the wrong place or a character lost or repeated shows.
+std::string varied_word(int length) {
+  static constexpr char cycle[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string text;
+  for (int i = 0; i < length; ++i) text += cycle[i % (sizeof cycle - 1)];
+  return text;
+}
+
+TEST(Console, WordsTooLongForTheBufferArePrintedInPieces) {
+  struct Case {
+    const char* name;
+    int column;
+    int length;
+    std::vector<int> pieces;  // the lengths of the word's lines, in order
+    const char* next;         // how the word "next" follows the last piece
+  };
+  const Case cases[] = {
+      {"84 characters at column 0", 0, 84, {79, 5}, " next"},
+      {"84 characters mid-line", 40, 84, {79, 5}, " next"},
+      {"84 characters after a full line", 79, 84, {79, 5}, " next"},
+      {"158 characters: the last piece fills its line", 0, 158, {79, 79}, "\nnext"},
+      {"158 characters mid-line", 40, 158, {79, 79}, "\nnext"},
+      {"159 characters: a piece of one", 0, 159, {79, 79, 1}, " next"},
+      {"159 characters mid-line", 40, 159, {79, 79, 1}, " next"},
+      {"200 characters", 0, 200, {79, 79, 42}, " next"},
+      {"200 characters mid-line", 40, 200, {79, 79, 42}, " next"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_at_column(c.column);
+    const std::string long_word = varied_word(c.length);
+    std::string expected = c.column != 0 ? "\n" : "";
+    std::size_t at = 0;
+    for (int piece : c.pieces) {
+      if (at != 0) expected += "\n";
+      expected += long_word.substr(at, static_cast<std::size_t>(piece));
+      at += static_cast<std::size_t>(piece);
+    }
+    ASSERT_EQ(at, long_word.size());
+    const int lines_before = console.linecount;
+    console_puts((long_word + " ").c_str());
+    EXPECT_EQ(captured, expected);
+    EXPECT_EQ(console.column, c.pieces.back());
+    EXPECT_EQ(console.linecount - lines_before, std::count(expected.begin(), expected.end(), '\n'));
+    console_puts("next ");
+    EXPECT_EQ(captured, expected + c.next);
+  }
+}
+
+TEST(Console, PiecesOfALongWordCountTowardTheMorePause) {
   capture_console();
-  console_puts(word(83).c_str());
-  EXPECT_EQ(console.wordlen, 83);
-  EXPECT_EXIT(console_putc('w'), testing::ExitedWithCode(1), "^ERROR - Word too long\n$");
+  std::string page;
+  for (int i = 0; i < 22; ++i) {
+    console_puts("line\n");
+    page += "line\n";
+  }
+  const std::string long_word = varied_word(200);
+  console_puts((long_word + "\n").c_str());
+  // Lines 23 and 24 are the first two pieces; the pause comes before the third.
+  EXPECT_EQ(key_waits, 1);
+  EXPECT_EQ(captured, page + long_word.substr(0, 79) + "\n" + long_word.substr(79, 79) + "\nMORE...\r       \r" +
+                          long_word.substr(158) + "\n");
+  EXPECT_EQ(console.linecount, 1);
 }
 
 }  // namespace
