@@ -109,29 +109,37 @@ void check_operands(int k) {
   }
 }
 
-// The abstract stack of the analysis: the cells above the locals, each a value or a reference,
-// as a chain of shared nodes, so that recording the state before every instruction costs one
-// node per instruction.
+// The abstract stack of the analysis: the cells above the locals, each a value or a reference.
+// Every stack shape is one node of a tree rooted at the locals (node 0), a node's children
+// being the shapes one cell deeper, made once and shared: two shapes are the same exactly when
+// they are the same node, so that where paths meet, one comparison of the recorded state
+// settles it, and the whole analysis takes time linear in the length of the code.
 struct StackNode {
-  bool ref;
-  int below;  // index of the node under this one, -1 at the locals
+  int below;     // the node under this one; -1 for the root
+  int above[2];  // the node with one more value ([0]) or reference ([1]) on top; -1 until made
+  bool ref;      // whether the top cell is a reference
 };
 
 struct StackState {
   int depth = -1;  // cells above bp, locals included; -1 while the instruction is unreached
-  int top = -1;
+  int top = 0;     // the node of the stack's shape
 };
 
 class StackCheck {
  public:
-  explicit StackCheck(int k) : k_(k), m_(methods[k]), states_(static_cast<std::size_t>(m_.ncode)) {}
+  explicit StackCheck(int k) : k_(k), m_(methods[k]), states_(static_cast<std::size_t>(m_.ncode)) {
+    // An instruction pushes at most one cell, so there are never more nodes than instructions
+    // and the root.
+    nodes_.reserve(static_cast<std::size_t>(m_.ncode) + 1);
+    nodes_.push_back({-1, {-1, -1}, false});
+  }
 
   // Follows every path from the first instruction; returns the largest depth before any
   // reachable instruction.
   int run() {
     if (m_.ncode == 0) return m_.nvars;
     int maxdepth = m_.nvars;
-    reach(0, StackState{m_.nvars, -1});
+    reach(0, StackState{m_.nvars, 0});
     while (!work_.empty()) {
       int i = work_.back();
       work_.pop_back();
@@ -145,31 +153,28 @@ class StackCheck {
  private:
   [[noreturn]] void fail(int i, const char* what) { refuse_game("method %d, instruction %d: %s", k_, i, what); }
 
+  StackNode& node(int n) { return nodes_[static_cast<std::size_t>(n)]; }
+
   void push(StackState& s, bool ref) {
-    nodes_.push_back({ref, s.top});
-    s.top = static_cast<int>(nodes_.size()) - 1;
+    int above = node(s.top).above[ref];
+    if (above < 0) {
+      above = static_cast<int>(nodes_.size());
+      nodes_.push_back({s.top, {-1, -1}, ref});
+      node(s.top).above[ref] = above;
+    }
+    s.top = above;
     ++s.depth;
   }
 
   void pop(int i, StackState& s, bool ref) {
     if (s.depth <= m_.nvars) fail(i, "takes more values than the stack holds");
-    if (nodes_[static_cast<std::size_t>(s.top)].ref != ref)
-      fail(i, ref ? "needs a variable reference" : "takes a variable reference as a value");
-    s.top = nodes_[static_cast<std::size_t>(s.top)].below;
+    if (node(s.top).ref != ref) fail(i, ref ? "needs a variable reference" : "takes a variable reference as a value");
+    s.top = node(s.top).below;
     --s.depth;
   }
 
-  bool same(StackState a, StackState b) const {
-    if (a.depth != b.depth) return false;
-    while (a.top != b.top) {
-      const StackNode& x = nodes_[static_cast<std::size_t>(a.top)];
-      const StackNode& y = nodes_[static_cast<std::size_t>(b.top)];
-      if (x.ref != y.ref) return false;
-      a.top = x.below;
-      b.top = y.below;
-    }
-    return true;
-  }
+  // The depth follows from the node; it is compared too, as the cheaper test.
+  static bool same(StackState a, StackState b) { return a.depth == b.depth && a.top == b.top; }
 
   // Continues a path at instruction j (ncode: the end of the method) with state s.
   void reach(int j, StackState s, int from = -1) {

@@ -142,6 +142,19 @@ TEST(LoadChecks, DamagedGamesAreRefused) {
                            {O::PRINTINT}});
        },
        "method 0, instruction 5: the stack differs where paths meet"},
+      {"paths meet with a reference beneath the same top on one and a value on the other",
+       [](TestGame& g) {
+         set_init_code(g, {{O::INT, 0}, {O::JF, 3}, {O::REFGLOBALVAR, 1}, {O::INT, 2}, {O::JMP, 2}, {O::INT, 3},
+                           {O::INT, 4}, {O::ASSIGN}});
+       },
+       "method 0, instruction 7: the stack differs where paths meet"},
+      {"the last of several jumps to a join arrives one value deeper",
+       [](TestGame& g) {
+         set_init_code(g, {{O::INT, 0}, {O::JF, 3}, {O::INT, 1}, {O::INT, 1}, {O::JMP, 7}, {O::INT, 2}, {O::INT, 2},
+                           {O::INT, 0}, {O::JF, 3}, {O::INT, 3}, {O::INT, 0}, {O::JF, 0}, {O::PRINTINT},
+                           {O::PRINTINT}});
+       },
+       "method 0, instruction 12: the stack differs where paths meet"},
       {"a value left at the end", [](TestGame& g) { set_init_code(g, {{O::INT, 1}}); },
        "method 0, instruction 0: leaves values on the stack at the end of the method"},
       {"a value left where a jump reaches the end",
@@ -175,6 +188,14 @@ TEST(LoadChecks, CodeTheCompilerWritesIsAccepted) {
        {{O::REFLOCALVAR, 0}, {O::DEREF}, {O::PRINTINT}, {O::INT, 0}, {O::JT, -5}}, {INT}},
       {"both branches of an if leave the same stack",
        {{O::REFLOCALVAR, 0}, {O::INT, 0}, {O::JF, 2}, {O::INT, 1}, {O::JMP, 1}, {O::INT, 2}, {O::ASSIGN}}, {INT}},
+      {"both branches of an if build the same reference and value apart",
+       {{O::INT, 0}, {O::JF, 3}, {O::REFGLOBALVAR, 1}, {O::INT, 1}, {O::JMP, 2}, {O::REFGLOBALVAR, 1}, {O::INT, 2},
+        {O::ASSIGN}},
+       {}},
+      {"several jumps reach a join with the values of two paths",
+       {{O::INT, 0}, {O::JF, 3}, {O::INT, 1}, {O::INT, 1}, {O::JMP, 6}, {O::INT, 2}, {O::INT, 2}, {O::INT, 0},
+        {O::JF, 2}, {O::INT, 0}, {O::JF, 0}, {O::PRINTINT}, {O::PRINTINT}},
+       {}},
   };
   for (const auto& a : accepted) {
     SCOPED_TRACE(a.name);
