@@ -125,6 +125,15 @@ void free_all_objects() {
   ++objects_replaced;
 }
 
+std::uint32_t object_room_after_free() {
+  std::uint32_t reusable = nfree_slots;
+  for (ring_node* n = objects.next; n != &objects; n = n->next)
+    if (object_slots[reinterpret_cast<Object*>(n)->handle & 0xFFFF].generation != 0xFFFF) ++reusable;
+  // take_slot hands out new slots from 1 while one more would still be below max_slots.
+  std::uint32_t used = nobject_slots == 0 ? 1 : nobject_slots;
+  return reusable + (max_slots - 1 - used);
+}
+
 Cell nth_object(int n) {
   if (n < 1) return 0;
   for (ring_node* node = objects.next; node != &objects; node = node->next)

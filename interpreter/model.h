@@ -134,6 +134,11 @@ void destroy_object(Cell o);
 // Frees every object, oldest first, and leaves objects empty; every old handle becomes null.
 void free_all_objects();
 
+// How many objects could exist at once after free_all_objects: the live objects' slots that
+// would be released for reuse, the free slots and the slots never used. A restore checks a
+// saved position against it before it frees anything.
+std::uint32_t object_room_after_free();
+
 // How many times every object has been freed at once (a new game, a restore): a walk of the
 // objects that sees this change knows the list it was walking is gone.
 extern std::uint32_t objects_replaced;

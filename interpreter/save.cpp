@@ -4,16 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "interpreter/console.h"
 #include "interpreter/model.h"
-#include "support/binfile.h"
-#include "support/checked.h"
+#include "interpreter/save_file.h"
 
 namespace umi {
 
@@ -22,13 +21,6 @@ char savename[SAVENAME_SIZE] = "umvir.game";
 namespace {
 
 constexpr unsigned char save_magic[4] = {'u', 'm', 'v', 1};
-
-// A position's bytes, assembled in memory before anything touches the file system, so that a
-// failure part way through can leave the target alone.
-struct PositionBytes {
-  unsigned char* bytes;
-  std::size_t length;
-};
 
 std::size_t record_size() { return 2 + 4 * static_cast<std::size_t>(nprops); }
 
@@ -48,16 +40,16 @@ bool ask_file_name() {
   return true;
 }
 
-void write_word(PositionBytes& out, std::uint16_t value) {
-  out.bytes[out.length++] = static_cast<unsigned char>(value & 0xFF);
-  out.bytes[out.length++] = static_cast<unsigned char>(value >> 8);
+void write_word(std::vector<unsigned char>& out, std::uint16_t value) {
+  out.push_back(static_cast<unsigned char>(value & 0xFF));
+  out.push_back(static_cast<unsigned char>(value >> 8));
 }
 
 // Writes n cells of the given types. An OBJECT cell becomes the object's position, looked up
 // in positions by the handle's slot; null (and anything that names no live object) is FF FF
 // with 0 after it.
-void write_cells(PositionBytes& out, int n, const Cell* cells, const std::int16_t* types,
-                 const std::uint16_t* positions) {
+void write_cells(std::vector<unsigned char>& out, int n, const Cell* cells, const std::int16_t* types,
+                 const std::vector<std::uint16_t>& positions) {
   for (int i = 0; i < n; ++i) {
     if (types[i] == OBJECT) {
       Object* o = object_of(cells[i]);
@@ -71,22 +63,21 @@ void write_cells(PositionBytes& out, int n, const Cell* cells, const std::int16_
   }
 }
 
-// The whole saved position of the game in play. The map from handle slots to positions is built
-// once, so that turning references into positions costs one look-up each.
-PositionBytes assemble_position() {
+// The whole saved position of the game in play, assembled in memory before anything touches the
+// file system. The map from handle slots to positions is built once, so that turning references
+// into positions costs one look-up each.
+std::vector<unsigned char> assemble_position() {
   std::uint16_t count = count_objects();
-  PositionBytes out;
-  out.length = 0;
-  out.bytes = static_cast<unsigned char*>(checked_alloc(header_size() + count * record_size()));
-  std::uint16_t* positions = nullptr;
+  std::vector<unsigned char> out;
+  out.reserve(header_size() + count * record_size());
+  std::vector<std::uint16_t> positions;
   if (count > 0) {
-    positions = static_cast<std::uint16_t*>(checked_alloc(nobject_slots * sizeof(std::uint16_t)));
+    positions.resize(nobject_slots);
     std::uint16_t position = 0;
     for (ring_node* n = objects.next; n != &objects; n = n->next)
       positions[reinterpret_cast<Object*>(n)->handle & 0xFFFF] = position++;
   }
-  std::memcpy(out.bytes, save_magic, 4);
-  out.length = 4;
+  out.insert(out.end(), save_magic, save_magic + 4);
   write_cells(out, nglobals, globals, globaltypes, positions);
   write_word(out, count);
   for (ring_node* n = objects.next; n != &objects; n = n->next) {
@@ -94,72 +85,25 @@ PositionBytes assemble_position() {
     write_word(out, static_cast<std::uint16_t>(o->cls));
     write_cells(out, nprops, object_props(o), proptypes, positions);
   }
-  std::free(positions);
   return out;
 }
 
-// Creates a new temporary file beside target (the same directory, so that the rename cannot
-// cross file systems) and leaves its name in temp; -1 when none can be created.
-int create_temporary(const char* target, char* temp, std::size_t size) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int written = std::snprintf(temp, size, "%s.%ld-%d.tmp", target, static_cast<long>(getpid()), attempt);
-    if (written < 0 || static_cast<std::size_t>(written) >= size) return -1;
-    int fd = ::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST && errno != EINTR) return -1;
-  }
-  return -1;
-}
-
-// Flushes the directory that holds name, so that a completed rename survives a crash. Nothing
-// is left to undo if this fails: the new file is in place either way.
-void sync_directory_of(const char* name) {
-  char dir[SAVENAME_SIZE];
-  std::snprintf(dir, sizeof dir, "%s", name);
-  char* slash = std::strrchr(dir, '/');
-  if (slash == nullptr)
-    std::strcpy(dir, ".");
-  else if (slash == dir)
-    dir[1] = '\0';
-  else
-    *slash = '\0';
-  int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// Writes the position to a temporary file, flushes it to disk and renames it over name. On
-// failure the temporary file is gone and whatever name held is untouched.
-bool replace_file(const char* name, const PositionBytes& position) {
-  char temp[SAVENAME_SIZE + 32];
-  int fd = create_temporary(name, temp, sizeof temp);
-  if (fd < 0) return false;
-  // An existing save keeps its permissions.
-  struct stat old;
-  if (::stat(name, &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-  bool ok = write_unbuffered(fd, position.bytes, position.length) == 0 && ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp, name) != 0) ok = false;
-  if (!ok) {
-    ::unlink(temp);
-    return false;
-  }
-  sync_directory_of(name);
-  return true;
-}
-
-// Reads up to count bytes; returns how many arrived before the end of the file, -1 on an error.
-long read_up_to(int fd, unsigned char* into, std::size_t count) {
-  std::size_t got = 0;
-  while (got < count) {
-    ssize_t n = ::read(fd, into + got, count - got);
+// Reads from the file until bytes holds limit bytes or the file ends; false on a read error.
+// The buffer grows only as data arrives, to at most twice what has been read, so a count that
+// announces more than the file holds reserves nothing for it.
+bool read_up_to(int fd, std::vector<unsigned char>& bytes, std::size_t limit) {
+  constexpr std::size_t first_chunk = 4096;
+  while (bytes.size() < limit) {
+    std::size_t have = bytes.size();
+    std::size_t chunk = std::min(limit - have, std::max(have, first_chunk));
+    bytes.resize(have + chunk);
+    ssize_t n = ::read(fd, bytes.data() + have, chunk);
+    bytes.resize(have + (n > 0 ? static_cast<std::size_t>(n) : 0));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
+    if (n < 0) return false;
     if (n == 0) break;
-    got += static_cast<std::size_t>(n);
   }
-  return static_cast<long>(got);
+  return true;
 }
 
 // A saved OBJECT position is valid when it names one of the count objects of the file or is
@@ -189,34 +133,30 @@ void resolve_cells(int n, const unsigned char* at, const std::int16_t* types, Ce
 
 enum class ReadResult { fits, unreadable, foreign };
 
-// Reads the whole file and checks it against the loaded game: the magic, the exact length that
-// the object count implies, every OBJECT position and every class index. On success the bytes
-// are left in position.
-ReadResult read_position(int fd, PositionBytes& position) {
+// Reads the whole file and checks it against the loaded game: the magic, an object count that
+// the interpreter can hold at once, the exact length that the count implies, every OBJECT
+// position and every class index. On success the bytes are left in position. Nothing is
+// reserved for data that has not arrived, whatever the count announces.
+ReadResult read_position(int fd, std::vector<unsigned char>& position) {
   const std::size_t header = header_size();
-  position.bytes = static_cast<unsigned char*>(checked_alloc(header));
-  long got = read_up_to(fd, position.bytes, header);
-  if (got < 0) return ReadResult::unreadable;
-  if (static_cast<std::size_t>(got) < header || std::memcmp(position.bytes, save_magic, 4) != 0)
-    return ReadResult::foreign;
-  std::uint16_t count = word_at(position.bytes + header - 2);
+  if (!read_up_to(fd, position, header)) return ReadResult::unreadable;
+  if (position.size() < header || std::memcmp(position.data(), save_magic, 4) != 0) return ReadResult::foreign;
+  std::uint16_t count = word_at(position.data() + header - 2);
+  // The restore frees the game's objects before it creates the saved ones: all of them must be
+  // able to exist, or the game would be lost half way.
+  if (count > object_room_after_free()) return ReadResult::foreign;
   const std::size_t length = header + count * record_size();
   // A regular file's size is known at once: a wrong one is refused without reading it.
   struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) != length)
-    return ReadResult::foreign;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (static_cast<std::size_t>(info.st_size) != length) return ReadResult::foreign;
+    position.reserve(length + 1);
+  }
+  if (!read_up_to(fd, position, length + 1)) return ReadResult::unreadable;  // one byte more shows a long file
+  if (position.size() != length) return ReadResult::foreign;
 
-  auto* whole = static_cast<unsigned char*>(checked_alloc(length + 1));
-  std::memcpy(whole, position.bytes, header);
-  std::free(position.bytes);
-  position.bytes = whole;
-  got = read_up_to(fd, whole + header, length - header + 1);  // one byte more shows a long file
-  if (got < 0) return ReadResult::unreadable;
-  if (static_cast<std::size_t>(got) != length - header) return ReadResult::foreign;
-  position.length = length;
-
-  if (!cells_fit(nglobals, whole + 4, globaltypes, count)) return ReadResult::foreign;
-  const unsigned char* record = whole + header;
+  if (!cells_fit(nglobals, position.data() + 4, globaltypes, count)) return ReadResult::foreign;
+  const unsigned char* record = position.data() + header;
   for (std::uint16_t k = 0; k < count; ++k, record += record_size()) {
     auto cls = static_cast<std::int16_t>(word_at(record));
     if (cls < 0 || cls >= nclasses) return ReadResult::foreign;
@@ -228,19 +168,18 @@ ReadResult read_position(int fd, PositionBytes& position) {
 // Replaces the game world with a checked position: every object is freed (so that every handle
 // kept elsewhere goes stale), the saved objects are created again in their saved order, and
 // the saved positions are resolved through the table of their new handles.
-void install_position(const PositionBytes& position) {
+void install_position(const std::vector<unsigned char>& position) {
   const std::size_t header = header_size();
-  std::uint16_t count = word_at(position.bytes + header - 2);
-  Cell* handles = count > 0 ? static_cast<Cell*>(checked_alloc(count * sizeof(Cell))) : nullptr;
+  std::uint16_t count = word_at(position.data() + header - 2);
+  std::vector<Cell> handles(count);
   free_all_objects();
-  const unsigned char* record = position.bytes + header;
+  const unsigned char* record = position.data() + header;
   for (std::uint16_t k = 0; k < count; ++k, record += record_size())
     handles[k] = create_object(static_cast<std::int16_t>(word_at(record)));
-  resolve_cells(nglobals, position.bytes + 4, globaltypes, globals, handles, count);
-  record = position.bytes + header;
+  resolve_cells(nglobals, position.data() + 4, globaltypes, globals, handles.data(), count);
+  record = position.data() + header;
   for (std::uint16_t k = 0; k < count; ++k, record += record_size())
-    resolve_cells(nprops, record + 2, proptypes, object_props(object_of(handles[k])), handles, count);
-  std::free(handles);
+    resolve_cells(nprops, record + 2, proptypes, object_props(object_of(handles[k])), handles.data(), count);
 }
 
 }  // namespace
@@ -248,9 +187,8 @@ void install_position(const PositionBytes& position) {
 void save_position() {
   bool saved = false;
   if (ask_file_name()) {
-    PositionBytes position = assemble_position();
-    saved = replace_file(linebuf, position);
-    std::free(position.bytes);
+    std::vector<unsigned char> position = assemble_position();
+    saved = write_position_file(linebuf, position.data(), position.size());
   }
   if (!saved) {
     console_puts("Can't create file.\n");
@@ -266,11 +204,9 @@ int restore_position() {
     console_puts("Can't open file.\n");
     return 0;
   }
-  PositionBytes position{nullptr, 0};
+  std::vector<unsigned char> position;
   ReadResult result = read_position(fd, position);
   ::close(fd);
-  if (result == ReadResult::fits) install_position(position);
-  std::free(position.bytes);
   if (result == ReadResult::unreadable) {
     console_puts("Can't open file.\n");
     return 0;
@@ -279,6 +215,7 @@ int restore_position() {
     console_puts("Not a saved position for this game.\n");
     return 0;
   }
+  install_position(position);
   std::strcpy(savename, linebuf);
   return 1;
 }

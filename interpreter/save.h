@@ -15,10 +15,11 @@
 // restore ignores bytes 2-3. The file carries no counts of globals or properties and no type
 // codes: its layout follows from the loaded game.
 //
-// Saving never loses an earlier file or the game in play: the position goes to a temporary file
-// in the target's directory, is flushed to disk and renamed over the target only when complete.
-// Restoring reads and checks the whole file before anything changes. Both report a failure as
-// a message to the player and let play go on.
+// Saving never loses an earlier file or the game in play: the position is assembled in memory
+// and written as save_file.h tells (a regular file is replaced atomically, a link is followed
+// and kept, a FIFO or device is written in place). Restoring reads and checks the whole file,
+// and that every saved object can be held, before anything changes; it reserves memory only for
+// data that has arrived. Both report a failure as a message to the player and let play go on.
 #pragma once
 
 namespace umi {

@@ -19,6 +19,9 @@
 //   === stack-limit          a number of bytes of stack for the last command
 //   === exists               names that must exist after the run, one per line
 //   === absent               names that must not exist after the run
+//   === files                every name in the scratch directory after the run, one per line
+//                            in any order, those inside subdirectories as DIR/NAME: no other
+//                            file may exist (a temporary file left behind, say)
 //   === expect-bytes NAME    the exact bytes of file NAME after the run, in the byte notation
 //   === listing NAME         the exact output of "umd NAME" after the run
 //   === code NAME INDEX      the code of method INDEX of game file NAME after the run, one

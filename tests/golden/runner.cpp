@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +239,13 @@ class GoldenCase : public testing::Test {
         for (const std::string& name : lines_of(s.content)) {
           EXPECT_FALSE(fs::exists(dir / name)) << name << " should not exist";
         }
+      }
+      if (s.kind == "files") {
+        std::vector<std::string> want = lines_of(s.content), got;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) got.push_back(fs::relative(entry.path(), dir).string());
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << "files in the scratch directory (" << path_.filename().string() << ":" << s.line << ")";
       }
       if (s.kind == "code") {
         std::string lines;
