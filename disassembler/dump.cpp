@@ -1,6 +1,6 @@
 #include "disassembler/dump.h"
 
-#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,14 +19,6 @@ void print_type(std::FILE* out, int code) {
     std::fprintf(out, "?%d", code);
 }
 
-// Appends the prefix and the number in decimal to line.
-void append_number(std::string& line, const char* prefix, int number) {
-  char digits[16];  // room for any int
-  char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  line += prefix;
-  line.append(digits, end);
-}
-
 // Prints a string with every byte outside printable ASCII replaced by '*', up to the first NUL.
 void print_quoted(std::FILE* out, const std::string& text) {
   std::fputc('"', out);
@@ -38,37 +30,42 @@ void print_quoted(std::FILE* out, const std::string& text) {
   std::fputs("\"\n", out);
 }
 
-// Appends the vocabulary word that index names, or "?" and the index when it names none.
-void append_word(std::string& line, const std::vector<std::string>& vocab, int index) {
+// Prints the vocabulary word that index names, or "?" and the index when it names none.
+void print_word(std::FILE* out, const std::vector<std::string>& vocab, int index) {
   if (index >= 0 && static_cast<std::size_t>(index) < vocab.size())
-    line += vocab[static_cast<std::size_t>(index)];
+    std::fputs(vocab[static_cast<std::size_t>(index)].c_str(), out);
   else
-    append_number(line, "?", index);
+    std::fprintf(out, "?%d", index);
 }
 
 // Prints phrases on one line as {{w w}{w}}; negative entries are argument slots when allowed.
-// The line is built in line and printed only once every entry has been read, so a file that
-// ends inside the phrases leaves no part of it on out.
+// Every word count and entry of the line is read into record before anything is printed, so
+// a file that ends inside the phrases leaves no part of the line on out. The record holds the
+// file's own words (each word count, then its entries), so it never outgrows the file, however
+// long the words it names.
 void print_phrases(BinFile& file, std::FILE* out, const std::vector<std::string>& vocab, int nphrases,
-                   bool slots, std::string& line) {
-  line.assign(1, '{');
+                   bool slots, std::vector<std::int16_t>& record) {
+  record.clear();
   for (int p = 0; p < nphrases; ++p) {
-    line += '{';
     int nwords = read_word(file);
-    for (int w = 0; w < nwords; ++w) {
-      if (w > 0) line += ' ';
-      int entry = read_word(file);
-      if (slots && entry < 0) {
-        append_number(line, "<", ~entry);
-        line += '>';
-      } else {
-        append_word(line, vocab, entry);
-      }
-    }
-    line += '}';
+    record.push_back(static_cast<std::int16_t>(nwords));
+    for (int w = 0; w < nwords; ++w) record.push_back(static_cast<std::int16_t>(read_word(file)));
   }
-  line += "}\n";
-  std::fwrite(line.data(), 1, line.size(), out);
+  std::fputc('{', out);
+  for (std::size_t at = 0; at < record.size();) {
+    int nwords = record[at++];
+    std::fputc('{', out);
+    for (int w = 0; w < nwords; ++w) {
+      if (w > 0) std::fputc(' ', out);
+      int entry = record[at++];
+      if (slots && entry < 0)
+        std::fprintf(out, "<%d>", ~entry);
+      else
+        print_word(out, vocab, entry);
+    }
+    std::fputc('}', out);
+  }
+  std::fputs("}\n", out);
 }
 
 void dump_code(BinFile& file, std::FILE* out, int ncode) {
@@ -104,7 +101,8 @@ void dump_type_section(BinFile& file, std::FILE* out, const char* what) {
   std::fputc('\n', out);
 }
 
-void dump_method(BinFile& file, std::FILE* out, const std::vector<std::string>& vocab, std::string& line) {
+void dump_method(BinFile& file, std::FILE* out, const std::vector<std::string>& vocab,
+                 std::vector<std::int16_t>& record) {
   // The type is read before the line starts, so a file cut here leaves no "Method " behind.
   int type = read_word(file);
   std::fputs("Method ", out);
@@ -136,7 +134,7 @@ void dump_method(BinFile& file, std::FILE* out, const std::vector<std::string>& 
 
   int nverbs = read_word(file);
   if (nverbs != 0) {
-    print_phrases(file, out, vocab, nverbs, true, line);
+    print_phrases(file, out, vocab, nverbs, true, record);
     std::fputc('\n', out);
   }
 
@@ -173,15 +171,15 @@ void dump_game(const char* name, std::FILE* out) {
   }
   std::fputc('\n', out);
 
-  std::string line;  // one class or pattern line, reused
+  std::vector<std::int16_t> record;  // the words of one class or pattern line, reused
   int nclasses = read_word(file);
   std::fprintf(out, "%d classes\n\n", nclasses);
-  for (int c = 0; c < nclasses; ++c) print_phrases(file, out, vocab, read_word(file), false, line);
+  for (int c = 0; c < nclasses; ++c) print_phrases(file, out, vocab, read_word(file), false, record);
   std::fputc('\n', out);
 
   int nmethods = read_word(file);
   std::fprintf(out, "%d methods\n\n", nmethods);
   std::fprintf(out, "Init method = %d\n\n", read_word(file));
   std::fprintf(out, "Select addressee method = %d\n\n", read_word(file));
-  for (int m = 0; m < nmethods; ++m) dump_method(file, out, vocab, line);
+  for (int m = 0; m < nmethods; ++m) dump_method(file, out, vocab, record);
 }

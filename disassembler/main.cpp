@@ -5,10 +5,8 @@
 #include "disassembler/dump.h"
 #include "support/banner.h"
 #include "support/checked.h"
-#include "support/process.h"
 
 int main(int argc, char** argv) {
-  prepare_process();
   if (argc != 2 || std::strcmp(argv[1], "?") == 0) fatal("%s\nUsage: umd filename", UMVIR_BANNER("disassembler"));
   static char out_buffer[1 << 16];
   std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,8 +74,10 @@ bool replace_file(const std::string& path, int mode, const unsigned char* bytes,
   std::string temp;
   int fd = create_temporary(directory, temp);
   if (fd < 0) return false;
-  bool ok = mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
-  ok = ok && write_unbuffered(fd, bytes, length) == 0 && ::fsync(fd) == 0;
+  // Keeping the earlier permissions is a courtesy: a file system that cannot set them still
+  // takes the save.
+  if (mode >= 0) ::fchmod(fd, static_cast<mode_t>(mode));
+  bool ok = write_unbuffered(fd, bytes, length) == 0 && ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) {
@@ -85,11 +88,18 @@ bool replace_file(const std::string& path, int mode, const unsigned char* bytes,
   return true;
 }
 
-// Writes the bytes into the existing file that is not a regular file, truncating it first.
+// Writes the bytes into the existing file that is not a regular file, truncating it first. A
+// FIFO whose reader goes away part way raises SIGPIPE, whose default action would end the game:
+// the signal is ignored for the write, which then fails with EPIPE like any other.
 bool write_in_place(const std::string& path, const unsigned char* bytes, std::size_t length) {
   int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &previous);
   bool ok = write_unbuffered(fd, bytes, length) == 0;
+  ::sigaction(SIGPIPE, &previous, nullptr);
   if (::close(fd) != 0) ok = false;
   return ok;
 }

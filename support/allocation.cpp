@@ -3,26 +3,14 @@
 // "ERROR - Can't allocate N bytes of memory" and status 1 (after the program's fatal cleanup,
 // which removes a partly written file), never with an uncaught std::bad_alloc.
 //
-// Sanitizer builds keep their runtime's allocator, which reports exhaustion itself; they are
-// not run under memory limits.
+// Sanitizer builds (UMVIR_SANITIZED) keep their runtime's allocator, which reports exhaustion
+// itself; they are not run under memory limits.
 #include <cstdlib>
 #include <new>
 
 #include "support/checked.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UMVIR_OWN_ALLOCATOR 0
-#endif
-#endif
-#if !defined(UMVIR_OWN_ALLOCATOR) && defined(__SANITIZE_ADDRESS__)
-#define UMVIR_OWN_ALLOCATOR 0
-#endif
-#ifndef UMVIR_OWN_ALLOCATOR
-#define UMVIR_OWN_ALLOCATOR 1
-#endif
-
-#if UMVIR_OWN_ALLOCATOR
+#ifndef UMVIR_SANITIZED
 
 namespace {
 
@@ -36,8 +24,10 @@ void* allocate(std::size_t size) {
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+// The nothrow forms keep their promise of a null result: their callers (the temporary buffer of
+// a stable sort, say) fall back to a way that needs less memory.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size == 0 ? 1 : size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size == 0 ? 1 : size); }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "tests/golden/bytes.h"
+#include "support/sanitizer.h"
 #include "tests/golden/case_file.h"
 #include "tests/golden/game_code.h"
 
@@ -28,18 +29,6 @@ namespace {
 fs::path bin_dir;
 fs::path repo_root;  // files named by "copy" sections are relative to it
 
-// The runner is built with the programs it runs, so it is sanitized exactly when they are.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized_build = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized_build = true;
-#else
-constexpr bool sanitized_build = false;
-#endif
-#else
-constexpr bool sanitized_build = false;
-#endif
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -242,7 +231,7 @@ class GoldenCase : public testing::Test {
       }
       if (s.kind == "files") {
         std::vector<std::string> want = lines_of(s.content), got;
-        for (const auto& entry : fs::recursive_directory_iterator(dir)) got.push_back(fs::relative(entry.path(), dir).string());
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) got.push_back(entry.path().lexically_relative(dir).string());
         std::sort(want.begin(), want.end());
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, want) << "files in the scratch directory (" << path_.filename().string() << ":" << s.line << ")";

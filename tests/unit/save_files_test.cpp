@@ -32,6 +32,7 @@
 #include "interpreter/console.h"
 #include "interpreter/model.h"
 #include "interpreter/save.h"
+#include "support/sanitizer.h"
 #include "tests/unit/interpreter_fixture.h"
 
 namespace {
@@ -54,18 +55,6 @@ std::string contents(const fs::path& path) {
   return text.str();
 }
 
-// The test is built with the interpreter, so it is sanitized exactly when the interpreter is.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized_build = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized_build = true;
-#else
-constexpr bool sanitized_build = false;
-#endif
-#else
-constexpr bool sanitized_build = false;
-#endif
 
 // The fixture's position: player is object 1 of 3, the INT global 77; each object of class 0
 // has n 0 and a null link.
@@ -363,6 +352,39 @@ TEST_F(SaveFiles, SaveIntoAFifoWritesThroughIt) {
   EXPECT_EQ(listing(dir_), std::set<std::string>{"pipe"});
 }
 
+TEST_F(SaveFiles, SaveIntoAFifoWhoseReaderLeavesFailsAndPlayGoesOn) {
+  // A position larger than a pipe holds (16000 properties on each of the 3 objects), and a
+  // reader that takes 10 bytes and goes away: the rest of the write raises SIGPIPE, which at its
+  // default action would end the game. The save fails instead, and the offered name stays.
+  TestGame g;
+  g.globals = {OBJECT};
+  g.props = std::vector<std::int16_t>(16000, INT);
+  load(g);
+  for (int i = 0; i < 3; ++i) create_object(0);
+  fs::path fifo = dir_ / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  Child save([&] {
+    close(reader);  // the child's copy: with it open, the FIFO would never lose its reader
+    signal(SIGPIPE, SIG_DFL);
+    return save_as(fifo) + "savename " + savename;
+  });
+  std::string got;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (got.size() < 10 && std::chrono::steady_clock::now() < deadline) {
+    char chunk[10];
+    ssize_t n = read(reader, chunk, sizeof chunk - got.size());
+    if (n > 0)
+      got.append(chunk, static_cast<std::size_t>(n));
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  close(reader);
+  EXPECT_EQ(got.size(), 10u);
+  EXPECT_EQ(save.result(), "File name? [umvir.game]Can't create file.\n\nsavename umvir.game");
+}
+
 TEST_F(SaveFiles, SaveIntoADeviceWritesInPlace) {
   // Nodes for the system's null device (takes every byte) and full device (takes none), made in
   // the test's directory so that a save that replaced them could harm nothing else.
@@ -420,8 +442,9 @@ TEST_F(SaveFiles, AnEarlierFileThePlayerMayNotWriteIsRefused) {
 
 TEST_F(SaveFiles, RestoreFromAFifoReservesOnlyWhatArrives) {
   if (sanitized_build) GTEST_SKIP() << "the sanitizers reserve more address space than a memory limit allows";
-  // One global, so that the header is 10 bytes; 16000 properties, so that the 65535 objects
-  // that the header announces would take 2 GB.
+  // One global, so that the header is 10 bytes; 16000 properties, so that the 65534 objects
+  // that the header announces (as many as can be held, so the count alone does not refuse
+  // them) would take 4 GB.
   TestGame g;
   g.globals = {OBJECT};
   g.props = std::vector<std::int16_t>(16000, INT);
@@ -445,7 +468,7 @@ TEST_F(SaveFiles, RestoreFromAFifoReservesOnlyWhatArrives) {
     return report;
   });
   // The FIFO's writer: open once the restore has opened its end, send the header, close.
-  const std::string header("umv\1\0\0\0\0\xff\xff", 10);
+  const std::string header("umv\1\0\0\0\0\xfe\xff", 10);
   int writer = -1;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (writer < 0 && restore.running() && std::chrono::steady_clock::now() < deadline) {
