@@ -1,6 +1,6 @@
 // Compiler limits on generated sources too large to keep as cases: the method-size limit at
 // its edge, the type stack's depth, nesting of every kind at its limits and far beyond them,
-// and counts the game file readers could not read back.
+// counts the game file readers could not read back, and sources larger than the memory allows.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -173,6 +173,67 @@ TEST(CompilerLimits, CountsAboveWhatReadersTakeAreErrors) {
   Compiled arguments = compile_source(prologue + "method m " + args + "{}\n");
   EXPECT_EQ(arguments.out, banner + "Error line 3: Too many arguments in method \"m\"\n");
   EXPECT_FALSE(arguments.game_exists);
+}
+
+// Running out of memory ends umc with the kit's own message and status 1, never an abort, and
+// leaves no game file. A sanitizer build keeps its runtime's allocator and reserves more
+// address space than any such limit allows, so these run in the release build only.
+constexpr const char* memory_limit = "ulimit -v 100000 && ";  // KiB
+
+// The byte count of the message "ERROR - Can't allocate N bytes of memory" after the banner,
+// when that is the whole output; otherwise 0.
+std::size_t allocation_failure(const std::string& out) {
+  static const std::string head = banner + "ERROR - Can't allocate ";
+  static const std::string tail = " bytes of memory\n";
+  if (out.size() <= head.size() + tail.size() || out.compare(0, head.size(), head) != 0) return 0;
+  if (out.compare(out.size() - tail.size(), tail.size(), tail) != 0) return 0;
+  std::string number = out.substr(head.size(), out.size() - head.size() - tail.size());
+  if (number.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::stoul(number);
+}
+
+TEST(CompilerLimits, SourceLargerThanMemoryIsReported) {
+  if (sanitized_build) GTEST_SKIP() << "a sanitizer build cannot run under a memory limit";
+  // The whole source is read into one block of at least its size.
+  std::string source = prologue + "// " + std::string(150000000, 'x') + "\n";
+  Compiled big = compile_source(source, memory_limit);
+  EXPECT_GT(allocation_failure(big.out), source.size()) << big.out;
+  EXPECT_EQ(big.status, 1);
+  EXPECT_FALSE(big.game_exists);
+}
+
+TEST(CompilerLimits, TablesLargerThanMemoryAreReported) {
+  if (sanitized_build) GTEST_SKIP() << "a sanitizer build cannot run under a memory limit";
+  // 35 MB of source whose string literals and code outgrow the limit while they are compiled.
+  Compiled tables = compile_source(prologue + "method m {\n" + repeat("print \"abcdefgh\"\n", 2000000) + "}\n", memory_limit);
+  EXPECT_NE(allocation_failure(tables.out), 0u) << tables.out;
+  EXPECT_EQ(tables.status, 1);
+  EXPECT_FALSE(tables.game_exists);
+}
+
+TEST(CompilerLimits, EveryMemoryLimitEndsInAGameOrTheMessage) {
+  if (sanitized_build) GTEST_SKIP() << "a sanitizer build cannot run under a memory limit";
+  // A valid game of 300 methods of 16382 instructions: 5 MB of source, 20 MB of code.
+  std::string methods;
+  for (int i = 0; i < 300; ++i) methods += "method m" + std::to_string(i) + " { print " + std::string(16380, '-') + "1 }\n";
+  int compiled = 0, refused = 0;
+  for (int kib = 10000; kib <= 60000; kib += 5000) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(kib));
+    Compiled result = compile_source(prologue + methods, "ulimit -v " + std::to_string(kib) + " && ");
+    if (result.status == 0) {
+      ++compiled;
+      EXPECT_EQ(result.out, banner);
+      EXPECT_TRUE(result.game_exists);
+    } else {
+      ++refused;
+      EXPECT_NE(allocation_failure(result.out), 0u) << result.out;
+      EXPECT_EQ(result.status, 1);
+      EXPECT_FALSE(result.game_exists);
+    }
+  }
+  // The range runs from too little memory to enough.
+  EXPECT_GT(compiled, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
