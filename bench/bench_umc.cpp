@@ -87,6 +87,13 @@ void BM_CompileGame(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileGame)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN);
 
+// A small game, where starting the program (and the compiler's own stack) is most of the cost.
+void BM_CompileSmallGame(benchmark::State& state) {
+  write_game("small", 20);
+  for (auto _ : state) run_umc("small");
+}
+BENCHMARK(BM_CompileSmallGame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -139,9 +139,8 @@ void compile_declarations() {
   }
 }
 
-void compile(const char* source_name) {
+void compile() {
   intern_keywords();
-  open_source(source_name);
   next_token();
   add_global(keywords[K_PLAYER], static_cast<int>(Type::OBJECT));
   add_string("*NULL STRING*");

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "compiler/lexer.h"
-#include "support/stack_guard.h"
 
 int errorflag = 0;
 
@@ -33,8 +32,4 @@ void compile_fatal(const char* format, ...) {
   report("Fatal Error", format, args);
   va_end(args);
   std::exit(1);
-}
-
-NestingGuard::NestingGuard(int& depth, const char* message) : depth_(depth) {
-  if (++depth_ > max_nesting || stack_nearly_full()) compile_fatal("%s", message);
 }

@@ -17,18 +17,3 @@ void compile_error(const char* format, ...) __attribute__((format(printf, 1, 2))
 // Internal consistency check of the compiler: reports the expression and the source line.
 #define UMC_CHECK(expression) \
   ((expression) ? static_cast<void>(0) : report_assertion(#expression, "umc", __LINE__))
-
-// Counts one level of a recursive parse routine for as long as it lives. Nesting beyond
-// max_nesting levels, or deep enough to near the end of the program's own stack, is a fatal
-// error with the given message rather than a crash.
-class NestingGuard {
- public:
-  static constexpr int max_nesting = 2000;
-  NestingGuard(int& depth, const char* message);
-  ~NestingGuard() { --depth_; }
-  NestingGuard(const NestingGuard&) = delete;
-  NestingGuard& operator=(const NestingGuard&) = delete;
-
- private:
-  int& depth_;
-};

@@ -7,14 +7,22 @@
 //   relational     = additive { (">" | "<" | ">=" | "<=") additive }
 //   additive       = multiplicative { ("+" | "-") multiplicative }
 //   multiplicative = unary { ("*" | "/" | "%") unary }
-//   unary          = "-" unary | number | string | "load" | "random" expression | "not" unary
+//   unary          = { "-" | "not" } primary
+//   primary        = number | string | "load" | "random" expression
 //                  | ( "(" expression ")" | "create" class | "this" | "object" expression
 //                    | variable ) { postfix }
 //   postfix        = "exists" | "is" class | "next" | property | method { expression }
+//
+// One routine, binary, compiles all six binary levels from a table of operators and levels.
+// Nesting costs stack only where the grammar nests: parentheses, call arguments and the
+// operands of `random` and `object`.
 #include "compiler/code.h"
+
+#include <vector>
 
 #include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
+#include "compiler/nesting.h"
 
 namespace {
 
@@ -88,26 +96,24 @@ int postfix(MethodRecord& method) {
   return count;
 }
 
-// A prefix operator on an INT operand: consume it, compile the operand, check it, emit the
-// instruction and push the result type.
-int int_prefix(MethodRecord& method, int (*operand)(MethodRecord&), Op opcode, Type result) {
+// A prefix operator on an INT operand whose operand is a whole expression: consume it,
+// compile the operand, check it, emit the instruction and push the result type.
+int expression_prefix(MethodRecord& method, Op opcode, Type result) {
   next_token();
-  int count = operand(method);
+  int count = expression(method);
   require_int();
   emit(method, opcode);
   push(static_cast<int>(result));
   return count + 1;
 }
 
-// Levels of parentheses, unary operators and call arguments being compiled.
-int nesting = 0;
+// Parentheses open at the moment.
+int open_parentheses = 0;
 
-int unary(MethodRecord& method) {
-  NestingGuard guard(nesting, "Expression too complex");
+// primary, with its postfix operations; the current token is neither "-" nor "not".
+int primary(MethodRecord& method) {
   int count;
   switch (token) {
-    case '-':
-      return int_prefix(method, unary, Op::MINUS, Type::INT);
     case T_NUMBER:
       emit(method, Op::INT, tokval.number);
       push(static_cast<int>(Type::INT));
@@ -119,9 +125,11 @@ int unary(MethodRecord& method) {
       next_token();
       return 1;
     case '(':
+      if (++open_parentheses > max_open_parentheses) compile_fatal("Parentheses nested too deeply");
       next_token();
       count = expression(method);
       expect_char(')');
+      --open_parentheses;
       return count + postfix(method);
     case T_IDENT:
       break;
@@ -136,8 +144,7 @@ int unary(MethodRecord& method) {
     push(static_cast<int>(Type::INT));
     return 1;
   }
-  if (name == keywords[K_RANDOM]) return int_prefix(method, expression, Op::RANDOM, Type::INT);
-  if (name == keywords[K_NOT]) return int_prefix(method, unary, Op::NOT, Type::INT);
+  if (name == keywords[K_RANDOM]) return expression_prefix(method, Op::RANDOM, Type::INT);
   if (name == keywords[K_CREATE]) {
     next_token();
     emit(method, Op::CREATE, class_name());
@@ -151,7 +158,7 @@ int unary(MethodRecord& method) {
     return 1 + postfix(method);
   }
   if (name == keywords[K_OBJECT]) {
-    count = int_prefix(method, expression, Op::OBJECT, Type::OBJECT);
+    count = expression_prefix(method, Op::OBJECT, Type::OBJECT);
     return count + postfix(method);
   }
   if (int local = find_local(name); local >= 0) {
@@ -169,85 +176,111 @@ int unary(MethodRecord& method) {
   return count + postfix(method);
 }
 
-// One left-associative level of INT operators: operand { op operand }. An operator is a
+// The prefix operators "-" and "not" read but not yet applied, innermost last; each unary
+// routine applies those it read, so a run of them costs no recursion.
+std::vector<Op> pending_prefixes;
+
+// unary = { "-" | "not" } primary: the operators apply right to left, each to an INT.
+int unary(MethodRecord& method) {
+  check_stack();
+  std::size_t mark = pending_prefixes.size();
+  while (token == '-' || is_keyword(K_NOT)) {
+    pending_prefixes.push_back(token == '-' ? Op::MINUS : Op::NOT);
+    next_token();
+  }
+  int count = primary(method);
+  for (std::size_t i = pending_prefixes.size(); i > mark; --i) {
+    require_int();
+    emit(method, pending_prefixes[i - 1]);
+    push(static_cast<int>(Type::INT));
+    ++count;
+  }
+  pending_prefixes.resize(mark);
+  return count;
+}
+
+// The binary operators with their precedence levels, lowest first. An operator is a
 // punctuation token, or, for `and` and `or`, the identifier token of a keyword.
 struct BinaryOperator {
   int token;
   Op opcode;
+  int level;
   Keyword keyword = NKEYWORDS;
 };
 
-bool is_operator(const BinaryOperator& op) {
-  return op.token == T_IDENT ? is_keyword(op.keyword) : token == op.token;
+constexpr int equality_level = 2;
+
+constexpr BinaryOperator binary_operators[] = {
+    {T_IDENT, Op::OR, 0, K_OR}, {T_IDENT, Op::AND, 1, K_AND}, {T_EQ, Op::EQ, equality_level},
+    {T_NE, Op::NE, equality_level}, {'>', Op::GT, 3}, {'<', Op::LT, 3}, {T_GE, Op::GE, 3}, {T_LE, Op::LE, 3},
+    {'+', Op::ADD, 4}, {'-', Op::SUB, 4}, {'*', Op::MUL, 5}, {'/', Op::DIV, 5}, {'%', Op::MOD, 5},
+};
+
+// The binary operator at the current token, or null.
+const BinaryOperator* current_operator() {
+  for (const BinaryOperator& op : binary_operators)
+    if (op.token == T_IDENT ? is_keyword(op.keyword) : token == op.token) return &op;
+  return nullptr;
 }
 
-template <std::size_t N>
-int binary_level(MethodRecord& method, int (*operand)(MethodRecord&), const BinaryOperator (&operators)[N]) {
-  int count = operand(method);
+// Equality, after its right operand: the right operand's type decides what the left one must
+// be and which comparison is made.
+void comparison(MethodRecord& method, const BinaryOperator& op) {
+  bool equal = op.opcode == Op::EQ;
+  int type = pop();
+  Op opcode = op.opcode;
+  if (type == static_cast<int>(Type::STR)) {
+    require_str();
+  } else if (type == static_cast<int>(Type::OBJECT)) {
+    require_object();
+    opcode = equal ? Op::OEQ : Op::ONE;
+  } else {
+    // INT, or a reference (a variable directly followed by "="), which no comparison takes.
+    if (type != static_cast<int>(Type::INT)) compile_error("Type must be int");
+    require_int();
+  }
+  emit(method, opcode);
+  push(static_cast<int>(Type::INT));
+}
+
+// The operators whose right operand is being read, lowest level first, innermost expression
+// last.
+std::vector<const BinaryOperator*> pending_operators;
+
+// Completes the innermost pending operator now that its right operand is compiled.
+void apply_pending(MethodRecord& method) {
+  const BinaryOperator& op = *pending_operators.back();
+  pending_operators.pop_back();
+  if (op.level == equality_level) {
+    comparison(method, op);
+    return;
+  }
+  require_int();
+  emit(method, op.opcode);
+  push(static_cast<int>(Type::INT));
+}
+
+// expression: operands and the binary operators between them, each level left-associative.
+// The pending operators wait on a list instead of in nested calls, so that a nesting level
+// costs few stack frames whatever operators it holds: before an operator is taken, every
+// pending one of its level or above is complete (its right operand ends there), exactly as
+// the layered grammar has it. Every operator but equality checks its left operand before the
+// right one is compiled.
+int binary(MethodRecord& method) {
+  std::size_t mark = pending_operators.size();
+  int count = unary(method);
   for (;;) {
-    const BinaryOperator* found = nullptr;
-    for (const BinaryOperator& op : operators)
-      if (is_operator(op)) found = &op;
-    if (found == nullptr) return count;
-    next_token();
-    require_int();
-    int right = operand(method);
-    require_int();
-    emit(method, found->opcode);
-    push(static_cast<int>(Type::INT));
-    count += right + 1;
-  }
-}
-
-int multiplicative(MethodRecord& method) {
-  static constexpr BinaryOperator operators[] = {{'*', Op::MUL}, {'/', Op::DIV}, {'%', Op::MOD}};
-  return binary_level(method, unary, operators);
-}
-
-int additive(MethodRecord& method) {
-  static constexpr BinaryOperator operators[] = {{'+', Op::ADD}, {'-', Op::SUB}};
-  return binary_level(method, multiplicative, operators);
-}
-
-int relational(MethodRecord& method) {
-  static constexpr BinaryOperator operators[] = {{'>', Op::GT}, {'<', Op::LT}, {T_GE, Op::GE}, {T_LE, Op::LE}};
-  return binary_level(method, additive, operators);
-}
-
-// The right operand's type decides what the left one must be and which comparison is made.
-int equality(MethodRecord& method) {
-  int count = relational(method);
-  while (token == T_EQ || token == T_NE) {
-    bool equal = token == T_EQ;
-    next_token();
-    int right = relational(method);
-    int type = pop();
-    Op opcode = equal ? Op::EQ : Op::NE;
-    if (type == static_cast<int>(Type::STR)) {
-      require_str();
-    } else if (type == static_cast<int>(Type::OBJECT)) {
-      require_object();
-      opcode = equal ? Op::OEQ : Op::ONE;
-    } else {
-      // INT, or a reference (a variable directly followed by "="), which no comparison takes.
-      if (type != static_cast<int>(Type::INT)) compile_error("Type must be int");
-      require_int();
+    const BinaryOperator* op = current_operator();
+    while (pending_operators.size() > mark && (op == nullptr || pending_operators.back()->level >= op->level)) {
+      apply_pending(method);
+      ++count;
     }
-    emit(method, opcode);
-    push(static_cast<int>(Type::INT));
-    count += right + 1;
+    if (op == nullptr) return count;
+    next_token();
+    if (op->level != equality_level) require_int();
+    pending_operators.push_back(op);
+    count += unary(method);
   }
-  return count;
-}
-
-int and_level(MethodRecord& method) {
-  static constexpr BinaryOperator operators[] = {{T_IDENT, Op::AND, K_AND}};
-  return binary_level(method, equality, operators);
-}
-
-int or_level(MethodRecord& method) {
-  static constexpr BinaryOperator operators[] = {{T_IDENT, Op::OR, K_OR}};
-  return binary_level(method, and_level, operators);
 }
 
 }  // namespace
@@ -277,7 +310,7 @@ void require_int() { require(static_cast<int>(Type::INT), "Type must be int"); }
 void require_str() { require(static_cast<int>(Type::STR), "Type must be string"); }
 void require_object() { require(static_cast<int>(Type::OBJECT), "Type must be object"); }
 
-int expression(MethodRecord& method) { return or_level(method); }
+int expression(MethodRecord& method) { return binary(method); }
 
 int class_name() {
   if (token != T_IDENT || tokval.name->klass < 0) compile_fatal("Class name expected");

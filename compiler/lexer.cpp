@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "compiler/diagnostics.h"
 #include "support/checked.h"
@@ -24,13 +25,16 @@ bool is_space(int c) { return (c >= 9 && c <= 13) || c == 32; }
 bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
+// Takes the bytes of a source: carriage returns are dropped and a byte 26 ends the text, in
+// place, so the source is held once.
 void start(std::string&& bytes) {
-  source.clear();
-  source.reserve(bytes.size());
+  std::size_t kept = 0;
   for (char c : bytes) {
     if (c == 26) break;
-    if (c != '\r') source += c;
+    if (c != '\r') bytes[kept++] = c;
   }
+  bytes.resize(kept);
+  source = std::move(bytes);
   source_pos = 0;
   lineno = 1;
   token = T_EOF;
@@ -89,16 +93,28 @@ void scan_string() {
 
 void open_source(const char* name) {
   std::FILE* stream = checked_fopen(name, "r");
+  // Read straight into the string: a regular file's size is known, so it takes one block of
+  // exactly that size; anything else (or a file that grows meanwhile) grows it step by step.
   std::string bytes;
-  char block[1 << 16];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, stream)) > 0;) bytes.append(block, got);
+  struct stat info {};
+  if (::fstat(::fileno(stream), &info) == 0 && S_ISREG(info.st_mode)) bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+  std::size_t length = 0;
+  for (;;) {
+    if (length == bytes.size()) bytes.resize(bytes.size() < (1u << 16) ? (1u << 16) : bytes.size() * 2);
+    std::size_t got = std::fread(bytes.data() + length, 1, bytes.size() - length, stream);
+    length += got;
+    if (got == 0 || std::feof(stream) || std::ferror(stream)) break;
+  }
   // A source that opens but cannot be read (a directory, say) is as unreadable as a missing one.
   if (std::ferror(stream)) fatal("ERROR - Can't open file %s in mode %s", name, "r");
   std::fclose(stream);
+  bytes.resize(length);
   start(std::move(bytes));
 }
 
 void open_source_text(const std::string& bytes) { start(std::string(bytes)); }
+
+std::size_t source_size() { return source.size(); }
 
 void next_char() {
   if (source_pos < source.size()) {

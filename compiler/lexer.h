@@ -8,6 +8,7 @@
 // scan has reached.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -38,6 +39,8 @@ extern TokenValue tokval;
 void open_source(const char* name);
 // Starts scanning the given source text instead of a file (the text is used as a file's bytes).
 void open_source_text(const std::string& text);
+// The length of the source text being scanned, carriage returns dropped.
+std::size_t source_size();
 
 void next_char();
 void next_token();

@@ -17,6 +17,7 @@
 
 #include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
+#include "compiler/nesting.h"
 
 namespace {
 
@@ -27,9 +28,6 @@ constexpr int str_type = static_cast<int>(Type::STR);
 // emitted since its body began, so each placeholder is rewritten once: compiling stays linear
 // however deeply loops nest.
 std::vector<int> pending_placeholders;
-
-// Levels of nested statements being compiled.
-int nesting = 0;
 
 // Turns the placeholders emitted since mark into JMPs to the loop's exit or continue point.
 void bind_placeholders(MethodRecord& method, std::size_t mark, int exit_position, int continue_position) {
@@ -68,21 +66,48 @@ int return_statement(MethodRecord& method) {
   return count + 1;
 }
 
+// Ends a statement: a value left on the type stack is reported (and stays there, so that every
+// enclosing statement reports it again).
+void end_statement() {
+  if (type_depth() != 0) compile_error("Expression outside statement");
+}
+
+// The JMPs at the ends of the then-branches of the `if` chains being compiled, innermost
+// chain last; each jumps to the end of its whole chain.
+std::vector<int> pending_chain_jumps;
+
+// "if" expression statement [ "else" statement ], with "if" consumed. An `else if` chain is
+// compiled link by link in one loop: each link's JMP skips the rest of the chain, and the
+// links' nested if statements all end where the chain ends.
 int if_statement(MethodRecord& method) {
-  int condition = expression(method);
-  int jf = emit(method, Op::JF);
-  require_int();
-  int then_count = statement(method);
-  if (!is_keyword(K_ELSE)) {
-    set_operand(method, jf, then_count);
-    return condition + 1 + then_count;
+  int start = static_cast<int>(method.code.size());
+  std::size_t mark = pending_chain_jumps.size();
+  int nested_ifs = 0;
+  for (;;) {
+    expression(method);
+    int jf = emit(method, Op::JF);
+    require_int();
+    int then_count = statement(method);
+    if (!is_keyword(K_ELSE)) {
+      set_operand(method, jf, then_count);
+      break;
+    }
+    next_token();
+    pending_chain_jumps.push_back(emit(method, Op::JMP));
+    set_operand(method, jf, then_count + 1);
+    if (!is_keyword(K_IF)) {
+      statement(method);
+      break;
+    }
+    next_token();
+    ++nested_ifs;
   }
-  next_token();
-  int jmp = emit(method, Op::JMP);
-  int else_count = statement(method);
-  set_operand(method, jf, then_count + 1);
-  set_operand(method, jmp, else_count);
-  return condition + then_count + else_count + 2;
+  int end = static_cast<int>(method.code.size());
+  for (std::size_t i = mark; i < pending_chain_jumps.size(); ++i)
+    set_operand(method, pending_chain_jumps[i], end - pending_chain_jumps[i] - 1);
+  pending_chain_jumps.resize(mark);
+  for (int i = 0; i < nested_ifs; ++i) end_statement();
+  return end - start;
 }
 
 int while_statement(MethodRecord& method) {
@@ -167,16 +192,12 @@ bool statement_keyword(const Name* name, Keyword& keyword) {
 
 void start_method_code() { pending_placeholders.clear(); }
 
-int statement(MethodRecord& method) {
-  NestingGuard guard(nesting, "Statement too complex");
+// simple_statement = every form of statement above but a block
+int simple_statement(MethodRecord& method) {
   int start = static_cast<int>(method.code.size());
-  int count = 0;
+  int count;
   Keyword keyword;
-  if (token == '{') {
-    next_token();
-    while (token != '}') count += statement(method);
-    next_token();
-  } else if (token != T_IDENT) {
+  if (token != T_IDENT) {
     compile_fatal("Statement expected");
   } else if (statement_keyword(tokval.name, keyword)) {
     next_token();
@@ -185,6 +206,29 @@ int statement(MethodRecord& method) {
     count = assignment_or_expression(method);
   }
   UMC_CHECK(count == static_cast<int>(method.code.size()) - start);
-  if (type_depth() != 0) compile_error("Expression outside statement");
+  end_statement();
   return count;
+}
+
+// statement = "{" { statement } "}" | simple_statement
+// Blocks produce no code of their own, so blocks nested directly in blocks are followed with a
+// counter of open blocks instead of by recursion: their depth costs no stack. Each closing
+// brace ends a statement, as each simple statement does.
+int statement(MethodRecord& method) {
+  check_stack();
+  int start = static_cast<int>(method.code.size());
+  std::size_t open_blocks = 0;
+  do {
+    if (token == '{') {
+      next_token();
+      ++open_blocks;
+    } else if (open_blocks > 0 && token == '}') {
+      next_token();
+      --open_blocks;
+      end_statement();
+    } else {
+      simple_statement(method);
+    }
+  } while (open_blocks > 0);
+  return static_cast<int>(method.code.size()) - start;
 }

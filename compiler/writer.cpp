@@ -39,13 +39,9 @@ int vocabulary_index(const Name* word) {
   return static_cast<int>(result - vocab.data());
 }
 
-void write_vocabulary() {
+// Fills the vocabulary array by an in-order walk of the tree.
+void sort_vocabulary() {
   std::size_t nvocab = vocabulary.items.size();
-  put_count(nvocab, "vocabulary words");
-  if (nvocab == 0) {
-    compile_error("No vocabulary defined");
-    return;
-  }
   vocab.clear();
   vocab.reserve(nvocab);
   std::size_t i = 0;
@@ -54,6 +50,15 @@ void write_vocabulary() {
     ++i;
   }
   UMC_CHECK(i == nvocab);
+}
+
+void write_vocabulary() {
+  std::size_t nvocab = vocab.size();
+  put_count(nvocab, "vocabulary words");
+  if (nvocab == 0) {
+    compile_error("No vocabulary defined");
+    return;
+  }
   for (const char* word : vocab) write_counted_string(out, word);
 }
 
@@ -118,7 +123,9 @@ void remove_game_file(const char* name) {
 }
 
 void write_game_file(const char* name) {
+  // Everything the writing needs is allocated before the file exists.
   out_name = name;
+  sort_vocabulary();
   out = checked_create(name);
   set_fatal_cleanup(remove_partial_file);
 

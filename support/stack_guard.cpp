@@ -9,15 +9,19 @@ std::uintptr_t base = 0;
 std::uintptr_t usable = 0;  // bytes the guarded routines may use below the base
 }  // namespace
 
-void note_stack_base() {
+void note_stack_base(std::size_t size) {
   base = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  rlimit limit{};
-  std::uintptr_t size = 8u << 20;
-  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) size = limit.rlim_cur;
   // Keep a quarter of the stack, and at least 64 KB, for the work done after the check
   // (reporting the error, library calls) and for what lay above the base.
   std::uintptr_t margin = size / 4 > (64u << 10) ? size / 4 : (64u << 10);
   usable = size > margin ? size - margin : 0;
+}
+
+void note_stack_base() {
+  rlimit limit{};
+  std::size_t size = 8u << 20;
+  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) size = limit.rlim_cur;
+  note_stack_base(size);
 }
 
 bool stack_nearly_full() {

@@ -1,11 +1,18 @@
 // A guard for recursive routines (parsers, the virtual machine's nested calls): tells when the
-// program's own stack is close to its limit, so that deep nesting in an input file ends with an
-// orderly message instead of a crash, whatever stack size the user's shell allows.
+// stack the caller runs on is close to its end, so that deep nesting in an input file ends with
+// an orderly message instead of a crash, whatever stack size the user's shell allows.
 #pragma once
 
-// Records the current frame as the base of the stack; called once from main.
+#include <cstddef>
+
+// Records the current frame as the base of the main thread's stack, whose size is the shell's
+// stack limit; called once from main.
 void note_stack_base();
 
-// True when less than a safety margin of the stack's size limit remains below the caller.
-// Before note_stack_base has been called it is always false.
+// Records the current frame as the base of a stack of the given size in bytes (a thread's own
+// stack, sized by its creator); called first thing on that stack.
+void note_stack_base(std::size_t size);
+
+// True when less than a safety margin of the noted stack remains below the caller.
+// Before a base has been noted it is always false.
 bool stack_nearly_full();

@@ -1,6 +1,6 @@
 // Compiler limits on generated sources too large to keep as cases: the method-size limit at
-// its edge, the type stack's depth, nesting deep enough to exhaust a recursive parser, and
-// counts the game file readers could not read back.
+// its edge, the type stack's depth, nesting of every kind at its limits and far beyond them,
+// counts the game file readers could not read back, and sources larger than the memory allows.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -14,6 +14,33 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The test is built with the programs it runs, so it is sanitized exactly when they are.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized_build = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized_build = true;
+#else
+constexpr bool sanitized_build = false;
+#endif
+#else
+constexpr bool sanitized_build = false;
+#endif
+
+// A sanitized umc that ends (exit never returns) with tens of megabytes of its stack in use
+// gets a notice from the sanitizer runtime that it will not clear that much of the stack's
+// shadow; the program is ending, so nothing can follow it. The notice is dropped, nothing else.
+void drop_sanitizer_stack_notice(std::string& out) {
+  if (!sanitized_build) return;
+  std::size_t at = out.find("WARNING: ASan is ignoring requested __asan_handle_no_return");
+  const std::string last_line = "For details see https://github.com/google/sanitizers/issues/189\n";
+  std::size_t end = out.find(last_line, at);
+  if (at == std::string::npos || end == std::string::npos) return;
+  std::size_t start = out.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  out.erase(start, end + last_line.size() - start);
+}
 
 struct Compiled {
   std::string out;
@@ -35,6 +62,7 @@ Compiled compile_source(const std::string& source, const std::string& shell_pref
   char buffer[4096];
   for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, got);
   int status = pclose(pipe);
+  drop_sanitizer_stack_notice(result.out);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.game_exists = fs::exists(dir / "game");
   fs::remove_all(dir);
@@ -65,36 +93,69 @@ TEST(CompilerLimits, MethodSizeLimitIsExact) {
   EXPECT_FALSE(over.game_exists);
 }
 
-TEST(CompilerLimits, TypeStackHolds256Entries) {
-  // x == (x == (... x)): only the left operands of "==" wait on the type stack.
-  auto nested = [](int n) {
-    return prologue + "method m { int x print " + repeat("x == (", n) + "x" + repeat(")", n) + " }\n";
-  };
-  Compiled fits = compile_source(nested(255));
-  EXPECT_EQ(fits.out, banner);
-  EXPECT_EQ(fits.status, 0);
-  Compiled over = compile_source(nested(256));
-  EXPECT_EQ(over.out, banner + "Fatal Error line 2: Expression too complex\n");
-  EXPECT_EQ(over.status, 1);
+// One source per nesting case, at the edge of what compiles. Every construct of a row sits on
+// line 2, so a diagnostic found inside it names line 2.
+struct NestingCase {
+  const char* name;
+  std::string body;              // the statements of method m
+  std::string expected;          // standard output and error after the banner
+  int status;
+  std::string shell_prefix = "";  // a ulimit, say
+};
+
+std::string nested_parens(int n) { return "print " + repeat("(", n) + "1" + repeat(")", n); }
+
+// x == (x == (... x)): only the left operands of "==" wait on the type stack, so n operators
+// make n + 1 entries.
+std::string equality_chain(int n) { return "int x print " + repeat("x == (", n) + "x" + repeat(")", n); }
+
+std::string else_if_chain(int branches) {
+  std::string chain = "int x ";
+  for (int i = 0; i < branches; ++i) chain += (i ? " else if x == " : "if x == ") + std::to_string(i) + " print " + std::to_string(i);
+  return chain;
 }
 
-TEST(CompilerLimits, DeepNestingStopsWithDiagnostic) {
-  Compiled parens = compile_source(prologue + "method m { print " + repeat("(", 200000) + "1 }\n");
-  EXPECT_EQ(parens.out, banner + "Fatal Error line 2: Expression too complex\n");
-  EXPECT_EQ(parens.status, 1);
-  Compiled unary = compile_source(prologue + "method m { print " + repeat("- not ", 100000) + "1 }\n");
-  EXPECT_EQ(unary.out, banner + "Fatal Error line 2: Expression too complex\n");
-  Compiled blocks = compile_source(prologue + "method m { " + repeat("{", 200000) + " }\n");
-  EXPECT_EQ(blocks.out, banner + "Fatal Error line 2: Statement too complex\n");
-  Compiled ifs = compile_source(prologue + "method m { " + repeat("if 1 ", 200000) + "exit }\n");
-  EXPECT_EQ(ifs.out, banner + "Fatal Error line 2: Statement too complex\n");
-  EXPECT_EQ(ifs.status, 1);
+// Method m follows f, which it calls, on the line after the prologue.
+const std::string methods_line = "method int f int a { return a } method m { ";
+const std::string too_deep = "Fatal Error line 2: Nesting too deep for the available stack\n";
+const std::string paren_limit = "Fatal Error line 2: Parentheses nested too deeply\n";
 
-  // With a small stack the limit comes sooner, but still as a diagnostic, never a crash.
-  Compiled small = compile_source(prologue + "method m { print " + repeat("(", 1990) + "1" + repeat(")", 1990) + " }\n",
-                                  "ulimit -s 1024 && ");
-  EXPECT_EQ(small.out, banner + "Fatal Error line 2: Expression too complex\n");
-  EXPECT_EQ(small.status, 1);
+TEST(CompilerLimits, NestingWithinTheLimitsCompiles) {
+  const NestingCase cases[] = {
+      {"2000 nested parentheses", nested_parens(2000), "", 0},
+      {"parentheses at the limit", nested_parens(100000), "", 0},
+      {"one parenthesis over the limit", nested_parens(100001), paren_limit, 1},
+      {"a million nested parentheses", nested_parens(1000000), paren_limit, 1},
+      {"256 type stack entries", equality_chain(255), "", 0},
+      {"257 type stack entries", equality_chain(256), "Fatal Error line 2: Expression too complex\n", 1},
+      // 8 instructions a branch, 15999 in all: within the method-size limit.
+      {"an else-if chain of 2000 branches", else_if_chain(2000), "", 0},
+      {"2001 nested blocks", repeat("{", 2001) + "exit" + repeat("}", 2001), "", 0},
+      {"a million nested blocks", repeat("{", 1000000) + "exit" + repeat("}", 1000000), "", 0},
+      {"2000 prefix operators", "print " + repeat("- not ", 1000) + "1", "", 0},
+      // Prefix operators cost no stack: a million of them are only too much code, found at the
+      // method's closing brace on line 3 once the line feed after it is read.
+      {"a million prefix operators", "print " + repeat("-", 1000000) + "1", "Error line 4: Method too large\n", 1},
+      {"a call chain 3000 deep", "print " + repeat("this f ", 3000) + "1", "", 0},
+      {"8191 nested ifs", repeat("if 1 ", 8191) + "exit", "", 0},
+      // Recursion that appends code cannot go deeper than a method's size allows; a million
+      // levels meet the stack guard first.
+      {"a million nested ifs", repeat("if 1 ", 1000000) + "exit", too_deep, 1},
+      {"a call chain a million deep", "print " + repeat("this f ", 1000000) + "1", too_deep, 1},
+      {"a million nested random", "print " + repeat("random (", 1000000) + "6", too_deep, 1},
+      // The shell's stack limit does not reach the compiler's own stack.
+      {"2000 nested parentheses on a 64 KiB stack", nested_parens(2000), "", 0, "ulimit -s 64 && "},
+      {"a call chain 3000 deep on a 64 KiB stack", "print " + repeat("this f ", 3000) + "1", "", 0, "ulimit -s 64 && "},
+      {"a million nested parentheses on a 64 KiB stack", nested_parens(1000000), paren_limit, 1, "ulimit -s 64 && "},
+      {"a million nested ifs on a 64 KiB stack", repeat("if 1 ", 1000000) + "exit", too_deep, 1, "ulimit -s 64 && "},
+  };
+  for (const NestingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Compiled result = compile_source(prologue + methods_line + c.body + "\n}\n", c.shell_prefix);
+    EXPECT_EQ(result.out, banner + c.expected);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.game_exists, c.status == 0);
+  }
 }
 
 TEST(CompilerLimits, CountsAboveWhatReadersTakeAreErrors) {
@@ -112,6 +173,67 @@ TEST(CompilerLimits, CountsAboveWhatReadersTakeAreErrors) {
   Compiled arguments = compile_source(prologue + "method m " + args + "{}\n");
   EXPECT_EQ(arguments.out, banner + "Error line 3: Too many arguments in method \"m\"\n");
   EXPECT_FALSE(arguments.game_exists);
+}
+
+// Running out of memory ends umc with the kit's own message and status 1, never an abort, and
+// leaves no game file. A sanitizer build keeps its runtime's allocator and reserves more
+// address space than any such limit allows, so these run in the release build only.
+constexpr const char* memory_limit = "ulimit -v 100000 && ";  // KiB
+
+// The byte count of the message "ERROR - Can't allocate N bytes of memory" after the banner,
+// when that is the whole output; otherwise 0.
+std::size_t allocation_failure(const std::string& out) {
+  static const std::string head = banner + "ERROR - Can't allocate ";
+  static const std::string tail = " bytes of memory\n";
+  if (out.size() <= head.size() + tail.size() || out.compare(0, head.size(), head) != 0) return 0;
+  if (out.compare(out.size() - tail.size(), tail.size(), tail) != 0) return 0;
+  std::string number = out.substr(head.size(), out.size() - head.size() - tail.size());
+  if (number.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::stoul(number);
+}
+
+TEST(CompilerLimits, SourceLargerThanMemoryIsReported) {
+  if (sanitized_build) GTEST_SKIP() << "a sanitizer build cannot run under a memory limit";
+  // The whole source is read into one block of at least its size.
+  std::string source = prologue + "// " + std::string(150000000, 'x') + "\n";
+  Compiled big = compile_source(source, memory_limit);
+  EXPECT_GT(allocation_failure(big.out), source.size()) << big.out;
+  EXPECT_EQ(big.status, 1);
+  EXPECT_FALSE(big.game_exists);
+}
+
+TEST(CompilerLimits, TablesLargerThanMemoryAreReported) {
+  if (sanitized_build) GTEST_SKIP() << "a sanitizer build cannot run under a memory limit";
+  // 35 MB of source whose string literals and code outgrow the limit while they are compiled.
+  Compiled tables = compile_source(prologue + "method m {\n" + repeat("print \"abcdefgh\"\n", 2000000) + "}\n", memory_limit);
+  EXPECT_NE(allocation_failure(tables.out), 0u) << tables.out;
+  EXPECT_EQ(tables.status, 1);
+  EXPECT_FALSE(tables.game_exists);
+}
+
+TEST(CompilerLimits, EveryMemoryLimitEndsInAGameOrTheMessage) {
+  if (sanitized_build) GTEST_SKIP() << "a sanitizer build cannot run under a memory limit";
+  // A valid game of 300 methods of 16382 instructions: 5 MB of source, 20 MB of code.
+  std::string methods;
+  for (int i = 0; i < 300; ++i) methods += "method m" + std::to_string(i) + " { print " + std::string(16380, '-') + "1 }\n";
+  int compiled = 0, refused = 0;
+  for (int kib = 10000; kib <= 60000; kib += 5000) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(kib));
+    Compiled result = compile_source(prologue + methods, "ulimit -v " + std::to_string(kib) + " && ");
+    if (result.status == 0) {
+      ++compiled;
+      EXPECT_EQ(result.out, banner);
+      EXPECT_TRUE(result.game_exists);
+    } else {
+      ++refused;
+      EXPECT_NE(allocation_failure(result.out), 0u) << result.out;
+      EXPECT_EQ(result.status, 1);
+      EXPECT_FALSE(result.game_exists);
+    }
+  }
+  // The range runs from too little memory to enough.
+  EXPECT_GT(compiled, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Support containers and text routines: the results that callers rely on.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,8 +11,10 @@
 
 #include "support/checked.h"
 #include "support/list.h"
+#include "support/own_stack.h"
 #include "support/random.h"
 #include "support/ring.h"
+#include "support/stack_guard.h"
 #include "support/text.h"
 #include "support/tree.h"
 
@@ -125,6 +130,52 @@ TEST(Random, SeedAndDrawRule) {
   EXPECT_EQ(draw_random(), 16838);
   EXPECT_EQ(draw_random(), 5758);
   EXPECT_EQ(draw_random(), 10113);
+}
+
+// Recurses a kilobyte at a time until the stack guard calls a halt; records the deepest frame.
+std::uintptr_t deepest_frame = 0;
+int recurse_until_guard(int depth) {
+  volatile char frame[1024];
+  frame[0] = 1;
+  deepest_frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  if (stack_nearly_full()) return depth;
+  return recurse_until_guard(depth + 1) + frame[0] - 1;  // no tail call: the frame stays
+}
+
+struct StackProbe {
+  pthread_t thread;
+  std::uintptr_t top;
+  int depth;
+};
+
+int probe_stack(void* data) {
+  auto* probe = static_cast<StackProbe*>(data);
+  probe->thread = pthread_self();
+  probe->top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  probe->depth = recurse_until_guard(0);
+  return 7;
+}
+
+TEST(OwnStack, JobGoesDeeperThanTheMainStackUntilTheGuardStopsIt) {
+  StackProbe probe{};
+  constexpr std::size_t size = 64u << 20;  // far more than the main thread's usual 8 MB
+  EXPECT_EQ(run_on_own_stack(size, probe_stack, &probe), 7);
+  EXPECT_FALSE(pthread_equal(probe.thread, pthread_self()));
+  // The guard keeps a quarter of the stack in reserve and lets the job use the rest.
+  std::size_t used = probe.top - deepest_frame;
+  EXPECT_GT(used, size / 2);
+  EXPECT_LT(used, size * 3 / 4);
+  EXPECT_GT(probe.depth, 0);
+}
+
+TEST(OwnStack, SmallJobStaysOnTheCallingThread) {
+  // The tests run without a limit on address space, and the main stack holds 128 KB.
+  StackProbe probe{};
+  EXPECT_EQ(run_on_own_stack(128u << 10, probe_stack, &probe), 7);
+  EXPECT_TRUE(pthread_equal(probe.thread, pthread_self()));
+  // The guard watches the calling thread's stack, as large as the shell's limit says: more
+  // than the job asked for is usable.
+  EXPECT_GT(probe.top - deepest_frame, std::size_t{128u << 10});
 }
 
 }  // namespace

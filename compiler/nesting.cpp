@@ -1,0 +1,47 @@
+#include "compiler/nesting.h"
+
+#include "compiler/declarations.h"
+#include "compiler/diagnostics.h"
+#include "support/stack_guard.h"
+
+namespace {
+
+// Stack bytes that one level of each kind of recursion takes at most, measured on each kind of
+// build with some room to spare: a parenthesis (from one unary routine through the expression
+// inside to the next), and a level that appends code (a call argument, the operand of `random`
+// or `object`, a statement inside `if`, `while` or `do`). Unoptimised and sanitized frames are
+// several times larger than optimised ones.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UMVIR_LARGE_FRAMES 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+#define UMVIR_LARGE_FRAMES 1
+#endif
+
+#if defined(UMVIR_LARGE_FRAMES)
+constexpr std::size_t parenthesis_bytes = 1536;
+constexpr std::size_t code_level_bytes = 2304;
+#else
+constexpr std::size_t parenthesis_bytes = 256;
+constexpr std::size_t code_level_bytes = 384;
+#endif
+
+}  // namespace
+
+std::size_t compiler_stack_size(std::size_t source_bytes) {
+  // A parenthesis takes one byte of source, a level that appends code at least three (the
+  // shortest is a call like "1f " before its argument, a number running into the method's
+  // name): no byte of source costs more stack than one parenthesis does.
+  static_assert(code_level_bytes <= 3 * parenthesis_bytes);
+  constexpr std::size_t deepest = static_cast<std::size_t>(max_open_parentheses) * parenthesis_bytes +
+                                  static_cast<std::size_t>(max_method_size) * code_level_bytes;
+  std::size_t needed = source_bytes < deepest / parenthesis_bytes ? source_bytes * parenthesis_bytes : deepest;
+  // The stack guard keeps a quarter of the stack in reserve; a megabyte more for the rest.
+  return needed / 3 * 4 + (1u << 20);
+}
+
+void check_stack() {
+  if (stack_nearly_full()) compile_fatal("Nesting too deep for the available stack");
+}
