@@ -11,16 +11,7 @@ namespace {
 // inside to the next), and a level that appends code (a call argument, the operand of `random`
 // or `object`, a statement inside `if`, `while` or `do`). Unoptimised and sanitized frames are
 // several times larger than optimised ones.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UMVIR_LARGE_FRAMES 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
-#define UMVIR_LARGE_FRAMES 1
-#endif
-
-#if defined(UMVIR_LARGE_FRAMES)
+#if defined(UMVIR_SANITIZED) || !defined(__OPTIMIZE__)
 constexpr std::size_t parenthesis_bytes = 1536;
 constexpr std::size_t code_level_bytes = 2304;
 #else

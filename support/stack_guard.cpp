@@ -1,7 +1,5 @@
 #include "support/stack_guard.h"
 
-#include <sys/resource.h>
-
 #include <cstdint>
 
 namespace {
@@ -15,13 +13,6 @@ void note_stack_base(std::size_t size) {
   // (reporting the error, library calls) and for what lay above the base.
   std::uintptr_t margin = size / 4 > (64u << 10) ? size / 4 : (64u << 10);
   usable = size > margin ? size - margin : 0;
-}
-
-void note_stack_base() {
-  rlimit limit{};
-  std::size_t size = 8u << 20;
-  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) size = limit.rlim_cur;
-  note_stack_base(size);
 }
 
 bool stack_nearly_full() {

@@ -5,12 +5,9 @@
 
 #include <cstddef>
 
-// Records the current frame as the base of the main thread's stack, whose size is the shell's
-// stack limit; called once from main.
-void note_stack_base();
-
 // Records the current frame as the base of a stack of the given size in bytes (a thread's own
-// stack, sized by its creator); called first thing on that stack.
+// stack, sized by its creator, or the main thread's within the shell's limit); called first
+// thing on that stack.
 void note_stack_base(std::size_t size);
 
 // True when less than a safety margin of the noted stack remains below the caller.

@@ -11,22 +11,11 @@
 #include <fstream>
 #include <string>
 
+#include "support/sanitizer.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-// The test is built with the programs it runs, so it is sanitized exactly when they are.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized_build = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized_build = true;
-#else
-constexpr bool sanitized_build = false;
-#endif
-#else
-constexpr bool sanitized_build = false;
-#endif
 
 // A sanitized umc that ends (exit never returns) with tens of megabytes of its stack in use
 // gets a notice from the sanitizer runtime that it will not clear that much of the stack's
