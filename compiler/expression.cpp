@@ -110,7 +110,10 @@ int expression_prefix(MethodRecord& method, Op opcode, Type result) {
 // Parentheses open at the moment.
 int open_parentheses = 0;
 
-// primary, with its postfix operations; the current token is neither "-" nor "not".
+// primary = number | string | "load" | "random" expression
+//         | ( "(" expression ")" | "create" class | "this" | "object" expression | variable )
+//           { postfix }
+// The current token is neither "-" nor "not".
 int primary(MethodRecord& method) {
   int count;
   switch (token) {
@@ -260,7 +263,8 @@ void apply_pending(MethodRecord& method) {
   push(static_cast<int>(Type::INT));
 }
 
-// expression: operands and the binary operators between them, each level left-associative.
+// expression = unary { binary_operator unary }, each operator at its level of the table above
+// and each level left-associative.
 // The pending operators wait on a list instead of in nested calls, so that a nesting level
 // costs few stack frames whatever operators it holds: before an operator is taken, every
 // pending one of its level or above is complete (its right operand ends there), exactly as

@@ -22,9 +22,9 @@ constexpr std::size_t code_level_bytes = 384;
 }  // namespace
 
 std::size_t compiler_stack_size(std::size_t source_bytes) {
-  // A parenthesis takes one byte of source, a level that appends code at least three (the
-  // shortest is a call like "1f " before its argument, a number running into the method's
-  // name): no byte of source costs more stack than one parenthesis does.
+  // A parenthesis takes one byte of source, a level that appends code at least four (the
+  // shortest is a call such as "x f " before its argument): no byte of source costs more stack
+  // than one parenthesis does. The assertion asks it of three bytes, to spare.
   static_assert(code_level_bytes <= 3 * parenthesis_bytes);
   constexpr std::size_t deepest = static_cast<std::size_t>(max_open_parentheses) * parenthesis_bytes +
                                   static_cast<std::size_t>(max_method_size) * code_level_bytes;

@@ -84,9 +84,11 @@ int run_on_own_stack(std::size_t size, int (*job)(void*), void* argument) {
   Job work{job, argument, size < room ? size : room, 0};
   for (; work.stack_size >= smallest_stack; work.stack_size /= 2)
     if (run_on_thread(work)) return work.result;
-  // No thread could be made. The main thread's stack grows on demand, and under a limit on
-  // address space it may not grow as far as the shell's stack limit says: the guard counts on
-  // no more than the room a thread's stack would have been given.
-  note_stack_base(main_size < room ? main_size : room);
+  // No thread could be made: so little address space is free that the heap will most likely
+  // run out first. The main thread's stack grows on demand and may not grow as far as the
+  // shell's stack limit says; the guard counts on half of what is free, which leaves an
+  // ordinary source the few pages of stack it needs.
+  std::size_t share = free / 2;
+  note_stack_base(main_size < share ? main_size : share);
   return job(argument);
 }

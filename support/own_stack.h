@@ -6,10 +6,10 @@
 // that far; otherwise the job runs on a new thread whose stack has the size asked for. That
 // stack is address space, touched only as deep as the job goes. Under a limit on address
 // space it takes at most a quarter of what is still free, leaving the rest to the heap; when a
-// stack that large cannot be had the request is halved until one can, down to a few hundred
-// kilobytes, and failing that the job runs on the calling thread after all. Either way the
-// stack guard (stack_guard.h) is told the size of a stack the job can count on, so that
-// running out of it can be the job's own orderly error.
+// stack that large cannot be had the request is halved until one can, down to 128 KiB, and
+// failing that the job runs on the calling thread after all, counting on at most half of the
+// free address space. Either way the stack guard (stack_guard.h) is told the size of a stack
+// the job can count on, so that running out of it can be the job's own orderly error.
 #pragma once
 
 #include <cstddef>

@@ -6,8 +6,8 @@
 #include <cstddef>
 
 // Records the current frame as the base of a stack of the given size in bytes (a thread's own
-// stack, sized by its creator, or the main thread's within the shell's limit); called first
-// thing on that stack.
+// stack, sized by its creator, or what the main thread may count on of its own), before the
+// guarded routines run on it.
 void note_stack_base(std::size_t size);
 
 // True when less than a safety margin of the noted stack remains below the caller.

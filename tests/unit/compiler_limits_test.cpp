@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/sanitizer.h"
@@ -35,14 +36,18 @@ struct Compiled {
   std::string out;
   int status;
   bool game_exists;
+  std::string game;  // the game file's bytes after the run
 };
 
-// Compiles the source with umc; shell_prefix runs first in the same shell (a ulimit, say).
-Compiled compile_source(const std::string& source, const std::string& shell_prefix = "") {
+// Compiles the source with umc; shell_prefix runs first in the same shell (a ulimit, say). A
+// non-empty earlier_game is laid down as the game file before the run.
+Compiled compile_source(const std::string& source, const std::string& shell_prefix = "",
+                        const std::string& earlier_game = "") {
   static int serial = 0;
   fs::path dir = fs::temp_directory_path() / ("umvir-limits-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
   fs::create_directories(dir);
   std::ofstream(dir / "game.s", std::ios::binary) << source;
+  if (!earlier_game.empty()) std::ofstream(dir / "game", std::ios::binary) << earlier_game;
   // The compiler keeps its tables to the end by design: no leak report from a sanitizer build.
   std::string command = "cd '" + dir.string() + "' && " + shell_prefix + "ASAN_OPTIONS=detect_leaks=0 '" UMVIR_BIN_DIR
                         "/umc' game 2>&1";
@@ -54,6 +59,10 @@ Compiled compile_source(const std::string& source, const std::string& shell_pref
   drop_sanitizer_stack_notice(result.out);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.game_exists = fs::exists(dir / "game");
+  if (result.game_exists) {
+    std::ifstream in(dir / "game", std::ios::binary);
+    result.game.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   fs::remove_all(dir);
   return result;
 }
@@ -198,6 +207,18 @@ TEST(CompilerLimits, TablesLargerThanMemoryAreReported) {
   EXPECT_NE(allocation_failure(tables.out), 0u) << tables.out;
   EXPECT_EQ(tables.status, 1);
   EXPECT_FALSE(tables.game_exists);
+}
+
+TEST(CompilerLimits, RunningOutOfMemoryKeepsAnEarlierGameFile) {
+  if (sanitized_build) GTEST_SKIP() << "a sanitizer build cannot run under a memory limit";
+  // Running out of memory is a fatal error: like any other, it leaves the game file of an
+  // earlier run as it was, neither truncated nor removed.
+  const std::string earlier = "an earlier game file";
+  Compiled tables = compile_source(prologue + "method m {\n" + repeat("print \"abcdefgh\"\n", 2000000) + "}\n",
+                                   memory_limit, earlier);
+  EXPECT_NE(allocation_failure(tables.out), 0u) << tables.out;
+  EXPECT_EQ(tables.status, 1);
+  EXPECT_EQ(tables.game, earlier);
 }
 
 TEST(CompilerLimits, EveryMemoryLimitEndsInAGameOrTheMessage) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "support/list.h"
 #include "support/own_stack.h"
 #include "support/random.h"
+#include "support/sanitizer.h"
 #include "support/ring.h"
 #include "support/stack_guard.h"
 #include "support/text.h"
@@ -179,3 +181,20 @@ TEST(OwnStack, SmallJobStaysOnTheCallingThread) {
 }
 
 }  // namespace
+
+// The programs' operator new: a request the heap cannot meet ends the program with the
+// allocation message and status 1; the nothrow form answers null, as its callers expect.
+// (A sanitizer build keeps its runtime's allocator.)
+TEST(Allocation, FailedNewEndsWithTheMessageAndNothrowNewAnswersNull) {
+  if (sanitized_build) GTEST_SKIP() << "a sanitizer build keeps its runtime's allocator";
+  constexpr std::size_t too_much = SIZE_MAX / 4;
+  EXPECT_EXIT(
+      {
+        void* block = ::operator new(too_much);
+        std::printf("%p\n", block);
+      },
+      testing::ExitedWithCode(1), "ERROR - Can't allocate " + std::to_string(too_much) + " bytes of memory");
+  void* block = ::operator new(too_much, std::nothrow);
+  EXPECT_EQ(block, nullptr);
+  ::operator delete(block);
+}
