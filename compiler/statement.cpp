@@ -188,10 +188,6 @@ bool statement_keyword(const Name* name, Keyword& keyword) {
   return false;
 }
 
-}  // namespace
-
-void start_method_code() { pending_placeholders.clear(); }
-
 // simple_statement = every form of statement above but a block
 int simple_statement(MethodRecord& method) {
   int start = static_cast<int>(method.code.size());
@@ -209,6 +205,10 @@ int simple_statement(MethodRecord& method) {
   end_statement();
   return count;
 }
+
+}  // namespace
+
+void start_method_code() { pending_placeholders.clear(); }
 
 // statement = "{" { statement } "}" | simple_statement
 // Blocks produce no code of their own, so blocks nested directly in blocks are followed with a

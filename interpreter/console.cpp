@@ -90,7 +90,7 @@ void console_putc(char c) {
     console.column = console.wordlen;
     console.continued = false;
   } else {
-    if (console.column + console.wordlen > 78 && console.wordlen <= SCREEN_WIDTH) console_newline();
+    if (console.column + console.wordlen > SCREEN_WIDTH - 1 && console.wordlen <= SCREEN_WIDTH) console_newline();
     if (console.column != 0) {
       put(" ", 1);
       ++console.column;

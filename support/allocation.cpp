@@ -1,5 +1,5 @@
 // The programs' global operator new: every allocation of the standard containers goes through
-// checked_alloc's rule, so that memory exhaustion anywhere ends the program with
+// checked_alloc, so that memory exhaustion anywhere ends the program with
 // "ERROR - Can't allocate N bytes of memory" and status 1 (after the program's fatal cleanup,
 // which removes a partly written file), never with an uncaught std::bad_alloc.
 //
@@ -12,18 +12,9 @@
 
 #ifndef UMVIR_SANITIZED
 
-namespace {
-
-void* allocate(std::size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) fatal("ERROR - Can't allocate %zu bytes of memory", size);
-  return block;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
+// operator new must give a distinct block even for 0 bytes, which checked_alloc refuses.
+void* operator new(std::size_t size) { return checked_alloc(size == 0 ? 1 : size); }
+void* operator new[](std::size_t size) { return checked_alloc(size == 0 ? 1 : size); }
 // The nothrow forms keep their promise of a null result: their callers (the temporary buffer of
 // a stable sort, say) fall back to a way that needs less memory.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size == 0 ? 1 : size); }
