@@ -1,8 +1,9 @@
 # Thin wrapper over CMake.
-#   make        release build of the programs into build/bin/
+#   make        release build of the three programs into build/bin/ (nothing else)
 #   make asan   the same with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/bin/
-#   make test   builds both and runs every test against each
-#   make bench  runs the benchmarks of the release build
+#   make test   builds the programs, the tests and the benchmarks in both and runs every test
+#               against each
+#   make bench  builds and runs the benchmarks of the release build
 #   make play   builds the programs, compiles the example game and plays it at the console
 
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -10,22 +11,31 @@ CXX ?= g++
 ASAN_CXX := $(shell command -v clang++ >/dev/null 2>&1 && echo clang++ || echo $(CXX))
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all asan test bench play clean
+.PHONY: all asan test bench play clean configure configure-asan
 
-all:
+PROGRAMS := umc umi umd
+
+all: configure
+	cmake --build build -j $(JOBS) --target $(PROGRAMS)
+
+asan: configure-asan
+	cmake --build build-asan -j $(JOBS) --target $(PROGRAMS)
+
+configure:
 	cmake -S . -B build $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DUMVIR_WERROR=ON
-	cmake --build build -j $(JOBS)
 
-asan:
+configure-asan:
 	cmake -S . -B build-asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$(ASAN_CXX) \
 	  -DUMVIR_SANITIZE=ON -DUMVIR_WERROR=ON -DUMVIR_BENCH=OFF
+
+test: configure configure-asan
+	cmake --build build -j $(JOBS)
 	cmake --build build-asan -j $(JOBS)
+	cd build && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd build-asan && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-test: all asan
-	cd build && ctest --output-on-failure -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS)
-
-bench: all
+bench: configure
+	cmake --build build -j $(JOBS)
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 play: all
