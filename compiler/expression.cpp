@@ -45,7 +45,9 @@ int access(Compiler& c, MethodRecord& method, Op reference, int index, int type)
   return 2;
 }
 
-// Postfix operations on the value just compiled, while the current token names one.
+// { postfix }, postfix = "exists" | "is" class | "next" | property | method { expression }:
+// the operations on the value just compiled, while the current token names one. "exists" and
+// "is" give an INT and end the chain.
 int postfix(Compiler& c, MethodRecord& method) {
   int count = 0;
   while (c.token() == T_IDENT) {
@@ -94,8 +96,9 @@ int postfix(Compiler& c, MethodRecord& method) {
   return count;
 }
 
-// A prefix operator on an INT operand whose operand is a whole expression: consume it,
-// compile the operand, check it, emit the instruction and push the result type.
+// ("random" | "object") expression: a prefix operator on an INT operand whose operand is a
+// whole expression: consume it, compile the operand, check it, emit the instruction and push
+// the result type.
 int expression_prefix(Compiler& c, MethodRecord& method, Op opcode, Type result) {
   c.next_token();
   int count = expression(c, method);
