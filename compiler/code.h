@@ -1,33 +1,37 @@
 // Code generation helpers shared by the expression and statement compilers: appending
-// instructions to the current method and the compile-time type stack.
+// instructions to the current method and the compile-time type stack; and the compile routines
+// the declarations and statements call.
 //
 // Every compile routine returns the exact number of instructions it appended; jump distances
-// and the method-size limit are computed from these counts.
+// and the method-size limit are computed from these counts. break and continue are appended as
+// the raw placeholder opcodes and become JMPs when their loop is complete.
 #pragma once
 
+#include "compiler/compiler.h"
+#include "compiler/placeholders.h"
 #include "compiler/tables.h"
 #include "format/opcodes.h"
 
-// Appends an instruction with operand 0; returns its position in the method's code.
-int emit(MethodRecord& method, Op opcode, int operand = 0);
+// Appends an instruction; returns its position in the method's code.
+int emit(MethodRecord& method, std::uint16_t opcode, int operand);
+inline int emit(MethodRecord& method, Op opcode, int operand = 0) {
+  return emit(method, static_cast<std::uint16_t>(opcode), operand);
+}
 void set_operand(MethodRecord& method, int position, int operand);
 
-// The type stack: 256 entries of a type code, optionally with REFERENCE_FLAG added.
-void push(int type);
-int pop();
-int type_depth();
-void require_int();
-void require_str();
-void require_object();
+// The type stack of the compiler's code generator; the fatal errors "Expression too complex"
+// when it is full and "Void type used in expression" when it is empty.
+void push(Compiler& compiler, int type);
+int pop(Compiler& compiler);
+void require_int(Compiler& compiler);
+void require_str(Compiler& compiler);
+void require_object(Compiler& compiler);
 
 // The one expression routine the statement compiler calls: the lowest precedence level.
-int expression(MethodRecord& method);
-
-// Starts the code of a new method body (no loop is open).
-void start_method_code();
+int expression(Compiler& compiler, MethodRecord& method);
 
 // One statement of a method body.
-int statement(MethodRecord& method);
+int statement(Compiler& compiler, MethodRecord& method);
 
 // A class name at the current token: its index (first class of that name); fatal otherwise.
-int class_name();
+int class_name(Compiler& compiler);

@@ -1,13 +1,9 @@
-// The top of the compiler's one-pass parser: reads every declaration of the source file into
-// the tables and compiles each method body.
+// The top of the compiler's one-pass parser: reads every declaration of the source into the
+// tables and compiles each method body.
 #pragma once
 
-// Method bodies above this many instructions (65535 bytes of code) are refused.
-inline constexpr int max_method_size = 16383;
+#include "compiler/compiler.h"
 
-// Prepares the tables and reads declarations until the end of the source, which open_source
-// has opened.
-void compile();
-
-// Reads declarations from the current token to the end of the source (the source is open).
-void compile_declarations();
+// Reads the first token, prepares the tables (the player global, the null string) and reads
+// declarations until the end of the source.
+void compile(Compiler& compiler);

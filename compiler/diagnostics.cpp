@@ -1,35 +1,19 @@
 #include "compiler/diagnostics.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 
-#include "compiler/lexer.h"
-
-int errorflag = 0;
-
-namespace {
-
-void report(const char* kind, const char* format, std::va_list args) {
-  std::printf("%s line %d: ", kind, lineno);
-  std::vprintf(format, args);
-  std::putchar('\n');
+void Diagnostics::report(const char* kind, int line, const char* format, std::va_list args) {
+  std::fprintf(messages_, "%s line %d: ", kind, line);
+  std::vfprintf(messages_, format, args);
+  std::fputc('\n', messages_);
 }
 
-}  // namespace
-
-void compile_error(const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  report("Error", format, args);
-  va_end(args);
-  errorflag = 1;
+void Diagnostics::error(int line, const char* format, std::va_list args) {
+  report("Error", line, format, args);
+  failed_ = true;
 }
 
-void compile_fatal(const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  report("Fatal Error", format, args);
-  va_end(args);
+void Diagnostics::fatal(int line, const char* format, std::va_list args) {
+  report("Fatal Error", line, format, args);
   std::exit(1);
 }

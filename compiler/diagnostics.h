@@ -1,18 +1,31 @@
-// The compiler's two reporters of source problems. Each diagnostic is one line on standard
-// output: "Error line %d: " or "Fatal Error line %d: ", the message, a line feed. The line is
-// the lexer's current line count.
+// The compiler's two reporters of source problems. Each diagnostic is one line on the message
+// stream: "Error line %d: " or "Fatal Error line %d: ", the message, a line feed. The line is
+// given by the caller (the line the scan has reached).
 #pragma once
+
+#include <cstdarg>
+#include <cstdio>
 
 #include "support/checked.h"
 
-// 1 once any ordinary error was reported: the exit status, and whether the game file is kept.
-extern int errorflag;
+class Diagnostics {
+ public:
+  explicit Diagnostics(std::FILE* messages) : messages_(messages) {}
 
-// Reports an ordinary error and returns; compilation goes on.
-void compile_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+  // Reports an ordinary error and returns; compilation goes on.
+  void error(int line, const char* format, std::va_list args);
+  // Reports a fatal error and ends the program with exit status 1.
+  [[noreturn]] void fatal(int line, const char* format, std::va_list args);
 
-// Reports a fatal error and ends the program with exit status 1.
-[[noreturn]] void compile_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+  // True once any ordinary error was reported: the exit status, and whether the game file is kept.
+  bool failed() const { return failed_; }
+
+ private:
+  void report(const char* kind, int line, const char* format, std::va_list args);
+
+  std::FILE* messages_;
+  bool failed_ = false;
+};
 
 // Internal consistency check of the compiler: reports the expression and the source line.
 #define UMC_CHECK(expression) \

@@ -1,11 +1,15 @@
 // umc's run: the banner, the file names, compiling, writing, and removing the game file after
-// errors. Returns the exit status.
+// errors.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
-// The game file name for an argument: the argument with the extension cut off, where the
-// extension starts at a '.' after the last '/' or '\'.
-std::string game_file_name(const char* argument);
-
+// The whole program: returns the exit status.
 int run_compiler(int argc, char** argv);
+
+// Compiles the bytes of a source into the game file of the given name, reporting source
+// problems on messages, and removes the game file again when any error was reported. The
+// parser runs on a stack sized for the source. Returns the exit status, 0 or 1; a fatal error
+// ends the program.
+int compile_game(std::string source, const std::string& game, std::FILE* messages);

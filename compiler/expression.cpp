@@ -18,76 +18,76 @@
 // operands of `random` and `object`.
 #include "compiler/code.h"
 
-#include <vector>
-
-#include "compiler/diagnostics.h"
-#include "compiler/lexer.h"
 #include "compiler/nesting.h"
+
+// The binary operators with their precedence levels, lowest first. An operator is a
+// punctuation token, or, for `and` and `or`, the identifier token of a keyword. Declared
+// outside this file's own namespace, since the parser's nesting state holds the pending ones.
+struct BinaryOperator {
+  int token;
+  Op opcode;
+  int level;
+  Keyword keyword = NKEYWORDS;
+};
 
 namespace {
 
-constexpr int type_stack_size = 256;
-int type_stack[type_stack_size];
-int depth = 0;
-
-void require(int type, const char* message) {
-  if (pop() != type) compile_error("%s", message);
-}
-
 // Emits the access of a variable or property whose reference is about to be pushed: DEREF
 // and the plain type, or, directly before "=", the reference alone and the flagged type.
-int access(MethodRecord& method, Op reference, int index, int type) {
+int access(Compiler& c, MethodRecord& method, Op reference, int index, int type) {
   emit(method, reference, index);
-  if (token == '=') {
-    push(type | REFERENCE_FLAG);
+  if (c.token() == '=') {
+    push(c, type | REFERENCE_FLAG);
     return 1;
   }
   emit(method, Op::DEREF);
-  push(type);
+  push(c, type);
   return 2;
 }
 
-// Postfix operations on the value just compiled, while the current token names one.
-int postfix(MethodRecord& method) {
+// { postfix }, postfix = "exists" | "is" class | "next" | property | method { expression }:
+// the operations on the value just compiled, while the current token names one. "exists" and
+// "is" give an INT and end the chain.
+int postfix(Compiler& c, MethodRecord& method) {
   int count = 0;
-  while (token == T_IDENT) {
-    Name* name = tokval.name;
-    if (name == keywords[K_EXISTS]) {
-      next_token();
-      require_object();
+  while (c.token() == T_IDENT) {
+    Name* name = c.value().name;
+    if (name == c.names.keyword(K_EXISTS)) {
+      c.next_token();
+      require_object(c);
       emit(method, Op::EXISTS);
-      push(static_cast<int>(Type::INT));
+      push(c, static_cast<int>(Type::INT));
       return count + 1;
     }
-    if (name == keywords[K_IS]) {
-      next_token();
-      int c = class_name();
-      require_object();
-      emit(method, Op::IS, c);
-      push(static_cast<int>(Type::INT));
+    if (name == c.names.keyword(K_IS)) {
+      c.next_token();
+      int klass = class_name(c);
+      require_object(c);
+      emit(method, Op::IS, klass);
+      push(c, static_cast<int>(Type::INT));
       return count + 1;
     }
-    if (name == keywords[K_NEXT]) {
-      next_token();
-      require_object();
+    if (name == c.names.keyword(K_NEXT)) {
+      c.next_token();
+      require_object(c);
       emit(method, Op::NEXT);
-      push(static_cast<int>(Type::OBJECT));
+      push(c, static_cast<int>(Type::OBJECT));
       count += 1;
     } else if (name->property >= 0) {
-      next_token();
-      require_object();
-      count += access(method, Op::REFPROPERTY, name->property, properties[static_cast<std::size_t>(name->property)].type);
+      c.next_token();
+      require_object(c);
+      count += access(c, method, Op::REFPROPERTY, name->property, c.tables.properties[static_cast<std::size_t>(name->property)].type);
     } else if (name->method >= 0) {
-      next_token();
-      require_object();
+      c.next_token();
+      require_object(c);
       int index = name->method;
-      const MethodRecord& callee = methods[static_cast<std::size_t>(index)];
+      const MethodRecord& callee = c.tables.methods[static_cast<std::size_t>(index)];
       for (const Argument& argument : callee.arguments) {
-        count += expression(method);
-        if (pop() != argument.type) compile_error("Argument of wrong type for \"%s\"", name->text);
+        count += expression(c, method);
+        if (pop(c) != argument.type) c.error("Argument of wrong type for \"%s\"", name->text);
       }
       emit(method, callee.type == static_cast<int>(Type::VOID) ? Op::CALLPROC : Op::CALLFUNC, index);
-      if (callee.type != static_cast<int>(Type::VOID)) push(callee.type);
+      if (callee.type != static_cast<int>(Type::VOID)) push(c, callee.type);
       count += 1;
     } else {
       return count;
@@ -96,120 +96,105 @@ int postfix(MethodRecord& method) {
   return count;
 }
 
-// A prefix operator on an INT operand whose operand is a whole expression: consume it,
-// compile the operand, check it, emit the instruction and push the result type.
-int expression_prefix(MethodRecord& method, Op opcode, Type result) {
-  next_token();
-  int count = expression(method);
-  require_int();
+// ("random" | "object") expression: a prefix operator on an INT operand whose operand is a
+// whole expression: consume it, compile the operand, check it, emit the instruction and push
+// the result type.
+int expression_prefix(Compiler& c, MethodRecord& method, Op opcode, Type result) {
+  c.next_token();
+  int count = expression(c, method);
+  require_int(c);
   emit(method, opcode);
-  push(static_cast<int>(result));
+  push(c, static_cast<int>(result));
   return count + 1;
 }
-
-// Parentheses open at the moment.
-int open_parentheses = 0;
 
 // primary = number | string | "load" | "random" expression
 //         | ( "(" expression ")" | "create" class | "this" | "object" expression | variable )
 //           { postfix }
 // The current token is neither "-" nor "not".
-int primary(MethodRecord& method) {
+int primary(Compiler& c, MethodRecord& method) {
   int count;
-  switch (token) {
+  switch (c.token()) {
     case T_NUMBER:
-      emit(method, Op::INT, tokval.number);
-      push(static_cast<int>(Type::INT));
-      next_token();
+      emit(method, Op::INT, c.value().number);
+      push(c, static_cast<int>(Type::INT));
+      c.next_token();
       return 1;
     case T_STRING:
-      emit(method, Op::INT, add_string(tokval.text));
-      push(static_cast<int>(Type::STR));
-      next_token();
+      emit(method, Op::INT, c.tables.add_string(c.value().text));
+      push(c, static_cast<int>(Type::STR));
+      c.next_token();
       return 1;
     case '(':
-      if (++open_parentheses > max_open_parentheses) compile_fatal("Parentheses nested too deeply");
-      next_token();
-      count = expression(method);
-      expect_char(')');
-      --open_parentheses;
-      return count + postfix(method);
+      if (++c.nesting.open_parentheses > max_open_parentheses) c.fatal("Parentheses nested too deeply");
+      c.next_token();
+      count = expression(c, method);
+      c.expect_char(')');
+      --c.nesting.open_parentheses;
+      return count + postfix(c, method);
     case T_IDENT:
       break;
     default:
-      compile_fatal("Expression expected");
+      c.fatal("Expression expected");
   }
 
-  Name* name = tokval.name;
-  if (name == keywords[K_LOAD]) {
-    next_token();
+  Name* name = c.value().name;
+  if (name == c.names.keyword(K_LOAD)) {
+    c.next_token();
     emit(method, Op::LOAD);
-    push(static_cast<int>(Type::INT));
+    push(c, static_cast<int>(Type::INT));
     return 1;
   }
-  if (name == keywords[K_RANDOM]) return expression_prefix(method, Op::RANDOM, Type::INT);
-  if (name == keywords[K_CREATE]) {
-    next_token();
-    emit(method, Op::CREATE, class_name());
-    push(static_cast<int>(Type::OBJECT));
-    return 1 + postfix(method);
+  if (name == c.names.keyword(K_RANDOM)) return expression_prefix(c, method, Op::RANDOM, Type::INT);
+  if (name == c.names.keyword(K_CREATE)) {
+    c.next_token();
+    emit(method, Op::CREATE, class_name(c));
+    push(c, static_cast<int>(Type::OBJECT));
+    return 1 + postfix(c, method);
   }
-  if (name == keywords[K_THIS]) {
-    next_token();
+  if (name == c.names.keyword(K_THIS)) {
+    c.next_token();
     emit(method, Op::THIS);
-    push(static_cast<int>(Type::OBJECT));
-    return 1 + postfix(method);
+    push(c, static_cast<int>(Type::OBJECT));
+    return 1 + postfix(c, method);
   }
-  if (name == keywords[K_OBJECT]) {
-    count = expression_prefix(method, Op::OBJECT, Type::OBJECT);
-    return count + postfix(method);
+  if (name == c.names.keyword(K_OBJECT)) {
+    count = expression_prefix(c, method, Op::OBJECT, Type::OBJECT);
+    return count + postfix(c, method);
   }
-  if (int local = find_local(name); local >= 0) {
-    next_token();
-    count = access(method, Op::REFLOCALVAR, local, method.locals[static_cast<std::size_t>(local)].type);
-  } else if (int argument = find_argument(name); argument >= 0) {
-    next_token();
-    count = access(method, Op::REFARG, argument, method.arguments[static_cast<std::size_t>(argument)].type);
+  if (int local = c.tables.find_local(name); local >= 0) {
+    c.next_token();
+    count = access(c, method, Op::REFLOCALVAR, local, method.locals[static_cast<std::size_t>(local)].type);
+  } else if (int argument = c.tables.find_argument(name); argument >= 0) {
+    c.next_token();
+    count = access(c, method, Op::REFARG, argument, method.arguments[static_cast<std::size_t>(argument)].type);
   } else if (name->global >= 0) {
-    next_token();
-    count = access(method, Op::REFGLOBALVAR, name->global, globals[static_cast<std::size_t>(name->global)].type);
+    c.next_token();
+    count = access(c, method, Op::REFGLOBALVAR, name->global, c.tables.globals[static_cast<std::size_t>(name->global)].type);
   } else {
-    compile_fatal("\"%s\" is not a valid expression", name->text);
+    c.fatal("\"%s\" is not a valid expression", name->text);
   }
-  return count + postfix(method);
+  return count + postfix(c, method);
 }
-
-// The prefix operators "-" and "not" read but not yet applied, innermost last; each unary
-// routine applies those it read, so a run of them costs no recursion.
-std::vector<Op> pending_prefixes;
 
 // unary = { "-" | "not" } primary: the operators apply right to left, each to an INT.
-int unary(MethodRecord& method) {
-  check_stack();
-  std::size_t mark = pending_prefixes.size();
-  while (token == '-' || is_keyword(K_NOT)) {
-    pending_prefixes.push_back(token == '-' ? Op::MINUS : Op::NOT);
-    next_token();
+int unary(Compiler& c, MethodRecord& method) {
+  check_stack(c);
+  std::size_t mark = c.nesting.pending_prefixes.size();
+  while (c.token() == '-' || c.is_keyword(K_NOT)) {
+    c.nesting.pending_prefixes.push_back(c.token() == '-' ? Op::MINUS : Op::NOT);
+    c.next_token();
   }
-  int count = primary(method);
-  for (std::size_t i = pending_prefixes.size(); i > mark; --i) {
-    require_int();
-    emit(method, pending_prefixes[i - 1]);
-    push(static_cast<int>(Type::INT));
+  int count = primary(c, method);
+  for (std::size_t i = c.nesting.pending_prefixes.size(); i > mark; --i) {
+    require_int(c);
+    emit(method, c.nesting.pending_prefixes[i - 1]);
+    push(c, static_cast<int>(Type::INT));
     ++count;
   }
-  pending_prefixes.resize(mark);
+  c.nesting.pending_prefixes.resize(mark);
   return count;
 }
-
-// The binary operators with their precedence levels, lowest first. An operator is a
-// punctuation token, or, for `and` and `or`, the identifier token of a keyword.
-struct BinaryOperator {
-  int token;
-  Op opcode;
-  int level;
-  Keyword keyword = NKEYWORDS;
-};
 
 constexpr int equality_level = 2;
 
@@ -220,47 +205,43 @@ constexpr BinaryOperator binary_operators[] = {
 };
 
 // The binary operator at the current token, or null.
-const BinaryOperator* current_operator() {
+const BinaryOperator* current_operator(const Compiler& c) {
   for (const BinaryOperator& op : binary_operators)
-    if (op.token == T_IDENT ? is_keyword(op.keyword) : token == op.token) return &op;
+    if (op.token == T_IDENT ? c.is_keyword(op.keyword) : c.token() == op.token) return &op;
   return nullptr;
 }
 
 // Equality, after its right operand: the right operand's type decides what the left one must
 // be and which comparison is made.
-void comparison(MethodRecord& method, const BinaryOperator& op) {
+void comparison(Compiler& c, MethodRecord& method, const BinaryOperator& op) {
   bool equal = op.opcode == Op::EQ;
-  int type = pop();
+  int type = pop(c);
   Op opcode = op.opcode;
   if (type == static_cast<int>(Type::STR)) {
-    require_str();
+    require_str(c);
   } else if (type == static_cast<int>(Type::OBJECT)) {
-    require_object();
+    require_object(c);
     opcode = equal ? Op::OEQ : Op::ONE;
   } else {
     // INT, or a reference (a variable directly followed by "="), which no comparison takes.
-    if (type != static_cast<int>(Type::INT)) compile_error("Type must be int");
-    require_int();
+    if (type != static_cast<int>(Type::INT)) c.error("Type must be int");
+    require_int(c);
   }
   emit(method, opcode);
-  push(static_cast<int>(Type::INT));
+  push(c, static_cast<int>(Type::INT));
 }
 
-// The operators whose right operand is being read, lowest level first, innermost expression
-// last.
-std::vector<const BinaryOperator*> pending_operators;
-
 // Completes the innermost pending operator now that its right operand is compiled.
-void apply_pending(MethodRecord& method) {
-  const BinaryOperator& op = *pending_operators.back();
-  pending_operators.pop_back();
+void apply_pending(Compiler& c, MethodRecord& method) {
+  const BinaryOperator& op = *c.nesting.pending_operators.back();
+  c.nesting.pending_operators.pop_back();
   if (op.level == equality_level) {
-    comparison(method, op);
+    comparison(c, method, op);
     return;
   }
-  require_int();
+  require_int(c);
   emit(method, op.opcode);
-  push(static_cast<int>(Type::INT));
+  push(c, static_cast<int>(Type::INT));
 }
 
 // expression = unary { binary_operator unary }, each operator at its level of the table above
@@ -270,55 +251,24 @@ void apply_pending(MethodRecord& method) {
 // pending one of its level or above is complete (its right operand ends there), exactly as
 // the layered grammar has it. Every operator but equality checks its left operand before the
 // right one is compiled.
-int binary(MethodRecord& method) {
-  std::size_t mark = pending_operators.size();
-  int count = unary(method);
+int binary(Compiler& c, MethodRecord& method) {
+  std::size_t mark = c.nesting.pending_operators.size();
+  int count = unary(c, method);
   for (;;) {
-    const BinaryOperator* op = current_operator();
-    while (pending_operators.size() > mark && (op == nullptr || pending_operators.back()->level >= op->level)) {
-      apply_pending(method);
+    const BinaryOperator* op = current_operator(c);
+    std::vector<const BinaryOperator*>& pending = c.nesting.pending_operators;
+    while (pending.size() > mark && (op == nullptr || pending.back()->level >= op->level)) {
+      apply_pending(c, method);
       ++count;
     }
     if (op == nullptr) return count;
-    next_token();
-    if (op->level != equality_level) require_int();
-    pending_operators.push_back(op);
-    count += unary(method);
+    c.next_token();
+    if (op->level != equality_level) require_int(c);
+    c.nesting.pending_operators.push_back(op);
+    count += unary(c, method);
   }
 }
 
 }  // namespace
 
-int emit(MethodRecord& method, Op opcode, int operand) {
-  method.code.push_back({static_cast<std::uint16_t>(opcode), static_cast<std::int16_t>(operand)});
-  return static_cast<int>(method.code.size()) - 1;
-}
-
-void set_operand(MethodRecord& method, int position, int operand) {
-  method.code[static_cast<std::size_t>(position)].operand = static_cast<std::int16_t>(operand);
-}
-
-void push(int type) {
-  if (depth == type_stack_size) compile_fatal("Expression too complex");
-  type_stack[depth++] = type;
-}
-
-int pop() {
-  if (depth == 0) compile_fatal("Void type used in expression");
-  return type_stack[--depth];
-}
-
-int type_depth() { return depth; }
-
-void require_int() { require(static_cast<int>(Type::INT), "Type must be int"); }
-void require_str() { require(static_cast<int>(Type::STR), "Type must be string"); }
-void require_object() { require(static_cast<int>(Type::OBJECT), "Type must be object"); }
-
-int expression(MethodRecord& method) { return binary(method); }
-
-int class_name() {
-  if (token != T_IDENT || tokval.name->klass < 0) compile_fatal("Class name expected");
-  int index = tokval.name->klass;
-  next_token();
-  return index;
-}
+int expression(Compiler& c, MethodRecord& method) { return binary(c, method); }

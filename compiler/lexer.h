@@ -1,20 +1,25 @@
-// The lexer: one current token and one character of lookahead over the source text.
+// The lexer: one current token and one character of lookahead over a source text.
 //
 // The source is read as text: every carriage-return byte is dropped and a byte 26 ends it.
 // Identifiers are lower-cased and interned; numbers wrap around in 16 bits; string literals
 // take their escapes (\n, \", and two hex digits) and adjacent literals separated only by
-// white space are joined. `lineno` counts the line feeds read so far, plus one; since the
-// lexer always holds the character after the current token, a diagnostic names the line the
-// scan has reached.
+// white space are joined. `line` counts the line feeds read so far, plus one; since the lexer
+// always holds the character after the current token, it is the line the scan has reached.
+//
+// The lexer reports nothing itself: a token it cannot take is the token T_ERROR, with the
+// reason in its value, and the scan stops there (the line stays where the fault was found).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "compiler/names.h"
 
 enum Token : int {
+  T_ERROR = -2,
   T_EOF = -1,
   T_IDENT = 0,
   T_NUMBER = 1,
@@ -25,28 +30,49 @@ enum Token : int {
   T_NE = 0x213D,
 };
 
-extern int ch;       // lookahead: a byte 0 to 255, or -1 at end of file
-extern int lineno;   // 1 at start, plus one for every line feed read
-extern int token;    // kind of the current token: a Token or a one-character operator
+// Why the current token is T_ERROR.
+enum class LexError { NONE, STRING_TOO_LONG, IDENTIFIER_TOO_LONG, NUMBER_TOO_LONG, BAD_CHARACTER };
+
 struct TokenValue {
-  Name* name = nullptr;       // T_IDENT
-  std::int16_t number = 0;    // T_NUMBER
-  const char* text = nullptr; // T_STRING: a heap copy, up to the literal's first zero byte
+  Name* name = nullptr;     // T_IDENT
+  std::int16_t number = 0;  // T_NUMBER
+  // T_STRING: the literal up to its first zero byte; valid until the next token is read.
+  std::string_view text;
+  LexError error = LexError::NONE;  // T_ERROR
+  int bad_character = 0;            // T_ERROR with BAD_CHARACTER: the byte refused
 };
-extern TokenValue tokval;
 
-// Opens the source file (mode "r") and reads its first character.
-void open_source(const char* name);
-// Starts scanning the given source text instead of a file (the text is used as a file's bytes).
-void open_source_text(const std::string& text);
-// The length of the source text being scanned, carriage returns dropped.
-std::size_t source_size();
+class Lexer {
+ public:
+  // Scans the bytes of a source, interning identifiers into names; the first character is
+  // read, no token yet (the current token is T_EOF until next_token).
+  Lexer(Names& names, std::string source);
+  Lexer(const Lexer&) = delete;
+  Lexer& operator=(const Lexer&) = delete;
 
-void next_char();
-void next_token();
+  void next_token();
 
-bool is_type_keyword();
-bool is_keyword(Keyword keyword);
-Name* expect_identifier();
-void expect_keyword(Keyword keyword);
-void expect_char(int code);
+  int token() const { return token_; }
+  const TokenValue& value() const { return value_; }
+  int line() const { return line_; }
+  // The length of the source text, carriage returns dropped.
+  std::size_t size() const { return source_.size(); }
+
+ private:
+  // The longest token text, and one byte more, that a token may have.
+  static constexpr std::size_t text_size = 10240;
+
+  void next_char();
+  bool store(std::size_t& length, int c);
+  void fail(LexError error, int character = 0);
+  void scan_string();
+
+  Names& names_;
+  std::string source_;  // carriage returns dropped, cut at the first byte 26
+  std::size_t position_ = 0;
+  int ch_ = -1;         // lookahead: a byte 0 to 255, or -1 at end of file
+  int line_ = 1;        // 1 at start, plus one for every line feed read
+  int token_ = T_EOF;   // kind of the current token: a Token or a one-character operator
+  TokenValue value_;
+  std::array<char, text_size> text_;
+};

@@ -4,18 +4,22 @@
 // A Name also remembers where it was first declared in each table, so that looking a name up
 // among the globals, properties, methods, classes, or the current method's locals and
 // arguments costs a constant time however large the program grows, while keeping the meaning
-// "the first record with that name".
+// "the first record with that name". Those indices describe one compilation, so the Names
+// belong to it: each compilation interns its own.
 #pragma once
 
-#include <cstdint>
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
 
 struct Name {
-  const char* text;
-  int global = -1;    // first global variable of this name
-  int property = -1;  // first property
-  int method = -1;    // first method
-  int klass = -1;     // first class
-  int nmethods = 0;   // methods declared with this name so far
+  const char* text = nullptr;  // the spelling, held by the Names that interned it
+  int global = -1;             // first global variable of this name
+  int property = -1;           // first property
+  int method = -1;             // first method
+  int klass = -1;              // first class
+  int nmethods = 0;            // methods declared with this name so far
   // First local variable and argument of this name in the method whose scope stamp matches.
   int local = -1, local_scope = -1;
   int argument = -1, argument_scope = -1;
@@ -30,10 +34,21 @@ enum Keyword {
   NKEYWORDS
 };
 
-extern Name* keywords[NKEYWORDS];
+// The interned names of one compilation; the keywords are interned on construction. A Name
+// stays in place (and valid) as long as its Names does.
+class Names {
+ public:
+  Names();
+  Names(const Names&) = delete;
+  Names& operator=(const Names&) = delete;
 
-// Interns the keywords; called once before the source is read.
-void intern_keywords();
+  // The one Name of this spelling, created on first use.
+  Name* intern(std::string_view text);
 
-// The one Name of this terminated spelling, created (with a copy of the text) on first use.
-Name* intern(const char* text);
+  Name* keyword(Keyword keyword) const { return keywords_[keyword]; }
+
+ private:
+  // Ordered by spelling, so that names fed in sorted order cost no more than shuffled ones.
+  std::map<std::string, Name, std::less<>> names_;
+  std::array<Name*, NKEYWORDS> keywords_{};
+};

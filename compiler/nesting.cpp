@@ -1,7 +1,7 @@
 #include "compiler/nesting.h"
 
-#include "compiler/declarations.h"
-#include "compiler/diagnostics.h"
+#include "compiler/compiler.h"
+#include "compiler/limits.h"
 #include "support/stack_guard.h"
 
 namespace {
@@ -10,10 +10,11 @@ namespace {
 // build with some room to spare: a parenthesis (from one unary routine through the expression
 // inside to the next), and a level that appends code (a call argument, the operand of `random`
 // or `object`, a statement inside `if`, `while` or `do`). Unoptimised and sanitized frames are
-// several times larger than optimised ones.
+// many times larger than optimised ones: there every access to the compiler object through a
+// reference is checked and spilled.
 #if defined(UMVIR_SANITIZED) || !defined(__OPTIMIZE__)
-constexpr std::size_t parenthesis_bytes = 1536;
-constexpr std::size_t code_level_bytes = 2304;
+constexpr std::size_t parenthesis_bytes = 2816;
+constexpr std::size_t code_level_bytes = 4096;
 #else
 constexpr std::size_t parenthesis_bytes = 256;
 constexpr std::size_t code_level_bytes = 384;
@@ -33,6 +34,6 @@ std::size_t compiler_stack_size(std::size_t source_bytes) {
   return needed / 3 * 4 + (1u << 20);
 }
 
-void check_stack() {
-  if (stack_nearly_full()) compile_fatal("Nesting too deep for the available stack");
+void check_stack(Compiler& compiler) {
+  if (stack_nearly_full()) compiler.fatal("Nesting too deep for the available stack");
 }

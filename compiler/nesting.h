@@ -1,4 +1,5 @@
-// How deeply a source may nest, and the stack the compiler needs for it.
+// How deeply a source may nest, the stack the compiler needs for it, and the parser's record
+// of the constructs open at the moment.
 //
 // The parser is recursive where the grammar nests, except for blocks directly inside blocks,
 // `else if` chains, runs of prefix operators and the operators of the binary levels, which it
@@ -11,9 +12,28 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
+
+#include "format/opcodes.h"
+
+struct Compiler;
+struct BinaryOperator;  // the expression compiler's table of binary operators
 
 // Parentheses open at once: one more is the fatal error "Parentheses nested too deeply".
 inline constexpr int max_open_parentheses = 100000;
+
+// The constructs open in the expression and statement being compiled, innermost last. Each
+// routine that pushes onto a list takes off again what it pushed.
+struct Nesting {
+  int open_parentheses = 0;
+  // The prefix operators "-" and "not" read but not yet applied.
+  std::vector<Op> pending_prefixes;
+  // The binary operators whose right operand is being read.
+  std::vector<const BinaryOperator*> pending_operators;
+  // The JMPs at the ends of the then-branches of the `if` chains being compiled; each jumps to
+  // the end of its whole chain.
+  std::vector<int> pending_chain_jumps;
+};
 
 // The stack size umc asks for to compile a source of the given length: enough for the deepest
 // nesting that so many bytes can hold within the limits.
@@ -22,4 +42,4 @@ std::size_t compiler_stack_size(std::size_t source_bytes);
 // Ends compilation with the fatal error "Nesting too deep for the available stack" when the
 // stack the compiler runs on is nearly used up. Called on entry to the statement and unary
 // routines, through one of which every recursion of the parser passes.
-void check_stack();
+void check_stack(Compiler& compiler);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/names.h"
@@ -45,25 +47,33 @@ struct MethodRecord {
   std::vector<Instruction> code;
 };
 
-extern std::vector<const char*> strings;  // entry 0 is "*NULL STRING*"
-extern std::vector<Variable> globals;     // global 0 is player
-extern std::vector<Variable> properties;
-extern std::vector<ClassRecord> classes;
-extern std::deque<MethodRecord> methods;  // a deque: the method being compiled stays in place
-extern tree vocabulary;                   // every phrase and pattern word, each once
+// The tables of one compilation. The Names they point to belong to the same compilation.
+struct Tables {
+  Tables();
 
-// The number of a new string entry; appends the text.
-int add_string(const char* text);
+  std::vector<std::string> strings;  // entry 0 is "*NULL STRING*"
+  std::vector<Variable> globals;     // global 0 is player
+  std::vector<Variable> properties;
+  std::vector<ClassRecord> classes;
+  std::deque<MethodRecord> methods;  // a deque: the method being compiled stays in place
+  tree vocabulary;                   // every phrase and pattern word, each once
 
-// Appends a record and, when it is the first of its name, remembers its index in the name.
-void add_global(Name* name, int type);
-void add_property(Name* name, int type);
-void add_class(ClassRecord&& record);
-MethodRecord& add_method(MethodRecord&& record);
+  // The number of a new string entry; appends the text.
+  int add_string(std::string_view text);
 
-// The current method's locals and arguments: starting a method gives it a fresh scope.
-void begin_scope(MethodRecord& method);
-void add_local(MethodRecord& method, Name* name, int type);
-void add_argument(MethodRecord& method, Argument argument);
-int find_local(const Name* name);     // index in the current method, or -1
-int find_argument(const Name* name);  // index in the current method, or -1
+  // Appends a record and, when it is the first of its name, remembers its index in the name.
+  void add_global(Name* name, int type);
+  void add_property(Name* name, int type);
+  void add_class(ClassRecord&& record);
+  MethodRecord& add_method(MethodRecord&& record);
+
+  // The current method's locals and arguments: starting a method gives it a fresh scope.
+  void begin_scope() { ++scope; }
+  void add_local(MethodRecord& method, Name* name, int type);
+  void add_argument(MethodRecord& method, Argument argument);
+  int find_local(const Name* name) const { return name->local_scope == scope ? name->local : -1; }
+  int find_argument(const Name* name) const { return name->argument_scope == scope ? name->argument : -1; }
+
+ private:
+  int scope = -1;  // the stamp of the method whose locals and arguments are in scope
+};

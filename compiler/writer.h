@@ -4,7 +4,9 @@
 // A failure to create or write the file removes the partly written file and ends the program.
 #pragma once
 
-void write_game_file(const char* name);
+struct Compiler;
+
+void write_game_file(Compiler& compiler, const char* name);
 
 // Deletes a game file (a failure is ignored); a name that designates a device or another
 // special file is left alone.

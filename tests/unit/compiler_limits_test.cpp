@@ -48,8 +48,9 @@ Compiled compile_source(const std::string& source, const std::string& shell_pref
   fs::create_directories(dir);
   std::ofstream(dir / "game.s", std::ios::binary) << source;
   if (!earlier_game.empty()) std::ofstream(dir / "game", std::ios::binary) << earlier_game;
-  // The compiler keeps its tables to the end by design: no leak report from a sanitizer build.
-  std::string command = "cd '" + dir.string() + "' && " + shell_prefix + "ASAN_OPTIONS=detect_leaks=0 '" UMVIR_BIN_DIR
+  // Every compilation owns what it allocates, so a sanitizer build of umc leaks nothing, even
+  // when a fatal error ends it: its leak check is on.
+  std::string command = "cd '" + dir.string() + "' && " + shell_prefix + "ASAN_OPTIONS=detect_leaks=1 '" UMVIR_BIN_DIR
                         "/umc' game 2>&1";
   Compiled result{};
   std::FILE* pipe = popen(command.c_str(), "r");

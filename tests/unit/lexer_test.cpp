@@ -3,25 +3,41 @@
 
 #include <string>
 
+#include "compiler/compiler.h"
 #include "compiler/lexer.h"
 
 namespace {
 
-// Describes every token of the text, and the line count when the scan ends.
+// Why the lexer refused a token.
+std::string error_name(const TokenValue& value) {
+  switch (value.error) {
+    case LexError::STRING_TOO_LONG: return "string too long";
+    case LexError::IDENTIFIER_TOO_LONG: return "identifier too long";
+    case LexError::NUMBER_TOO_LONG: return "number too long";
+    case LexError::BAD_CHARACTER: return "bad character " + std::string(1, static_cast<char>(value.bad_character));
+    case LexError::NONE: break;
+  }
+  return "none";
+}
+
+// Describes every token of the text, and the line count when the scan ends (at the end of the
+// text or at a token the lexer refuses).
 std::string scan(const std::string& text) {
-  intern_keywords();
-  open_source_text(text);
+  Names names;
+  Lexer lexer(names, text);
   std::string out;
-  for (next_token();; next_token()) {
+  for (lexer.next_token();; lexer.next_token()) {
     if (!out.empty()) out += ' ';
-    switch (token) {
-      case T_EOF: return out + "EOF@" + std::to_string(lineno);
-      case T_IDENT: out += "id:" + std::string(tokval.name->text); break;
-      case T_NUMBER: out += "num:" + std::to_string(tokval.number); break;
+    const TokenValue& value = lexer.value();
+    switch (lexer.token()) {
+      case T_EOF: return out + "EOF@" + std::to_string(lexer.line());
+      case T_ERROR: return out + "ERROR:" + error_name(value) + "@" + std::to_string(lexer.line());
+      case T_IDENT: out += "id:" + std::string(value.name->text); break;
+      case T_NUMBER: out += "num:" + std::to_string(value.number); break;
       case T_STRING: {
         out += "str:";
-        for (const char* p = tokval.text; *p; ++p) {
-          auto c = static_cast<unsigned char>(*p);
+        for (char byte : value.text) {
+          auto c = static_cast<unsigned char>(byte);
           if (c < 32 || c > 126) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -36,15 +52,18 @@ std::string scan(const std::string& text) {
       case T_LE: out += "<="; break;
       case T_GE: out += ">="; break;
       case T_NE: out += "!="; break;
-      default: out += static_cast<char>(token);
+      default: out += static_cast<char>(lexer.token());
     }
   }
 }
 
 struct LexCase {
-  const char* source;
-  const char* tokens;
+  std::string source;
+  std::string tokens;
 };
+
+// The token text holds 10239 bytes; one more is refused, with the line reached at that byte.
+const std::string longest(10239, 'a');
 
 TEST(Lexer, TokensOfSourceTexts) {
   const LexCase cases[] = {
@@ -72,21 +91,45 @@ TEST(Lexer, TokensOfSourceTexts) {
       {"a\r\nb\r\r\n\x1A c", "id:a id:b EOF@3"},  // carriage returns dropped, byte 26 ends the text
       {"a\t\v\fb", "id:a id:b EOF@1"},
       {"\"\r\"", "str: EOF@1"},
+      // Refused tokens end the scan where the fault is found.
+      {"x ! y", "id:x ERROR:bad character !@1"},
+      {"a\n!\nb", "id:a ERROR:bad character !@3"},  // the line feed after '!' has been read
+      {"a @ b", "id:a ERROR:bad character @@1"},
+      {longest + " b", "id:" + longest + " id:b EOF@1"},
+      {longest + "a b", "ERROR:identifier too long@1"},
+      {std::string(10239, '7') + " 8", "num:7281 num:8 EOF@1"},
+      {std::string(10240, '7'), "ERROR:number too long@1"},
+      {"\"" + longest + "\" b", "str:" + longest + " id:b EOF@1"},
+      {"\"\n" + longest + "a\"", "ERROR:string too long@2"},
+      {"\"" + longest + "\"\n\"a\"", "ERROR:string too long@2"},  // joined across the line feed
   };
   for (const LexCase& c : cases) EXPECT_EQ(scan(c.source), c.tokens) << "source: " << c.source;
 }
 
 TEST(Lexer, KeywordsAreInternedPointers) {
-  intern_keywords();
-  open_source_text("Print PRINT player");
-  next_token();
-  EXPECT_TRUE(is_keyword(K_PRINT));
-  Name* first = tokval.name;
-  next_token();
-  EXPECT_EQ(tokval.name, first);
-  next_token();
-  EXPECT_TRUE(is_keyword(K_PLAYER));
-  EXPECT_FALSE(is_type_keyword());
+  Compiler compiler("Print PRINT player", stdout);
+  compiler.next_token();
+  EXPECT_TRUE(compiler.is_keyword(K_PRINT));
+  Name* first = compiler.value().name;
+  compiler.next_token();
+  EXPECT_EQ(compiler.value().name, first);
+  compiler.next_token();
+  EXPECT_TRUE(compiler.is_keyword(K_PLAYER));
+  EXPECT_FALSE(compiler.is_type_keyword());
+}
+
+TEST(Lexer, EachCompilationInternsItsOwnNames) {
+  // A name's table indices describe one compilation, so another compilation's name of the
+  // same spelling is a different Name.
+  Names first;
+  Name* door = first.intern("door");
+  door->global = 7;
+  Names second;
+  Name* other = second.intern("door");
+  EXPECT_NE(other, door);
+  EXPECT_EQ(other->global, -1);
+  EXPECT_EQ(first.intern("door"), door);
+  EXPECT_STREQ(second.keyword(K_WHILE)->text, "while");
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+// One compilation: the interned names, the lexer over the source, the diagnostics, the tables,
+// the code generator's state and the parser's nesting state. Every routine of the compiler
+// works on the Compiler it is given, so two compilations in one process share nothing.
+//
+// The token helpers here are the parser's view of the lexer: a token the lexer refuses is a
+// fatal error at the line the scan has reached, and so is any other token where the grammar
+// wants a particular one.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "compiler/codegen.h"
+#include "compiler/diagnostics.h"
+#include "compiler/lexer.h"
+#include "compiler/names.h"
+#include "compiler/nesting.h"
+#include "compiler/tables.h"
+
+struct Compiler {
+  // A compilation of the source's bytes, reporting to messages.
+  Compiler(std::string source, std::FILE* messages);
+  Compiler(const Compiler&) = delete;
+  Compiler& operator=(const Compiler&) = delete;
+
+  Names names;
+  Lexer lexer;
+  Diagnostics diagnostics;
+  Tables tables;
+  CodeGen code;
+  Nesting nesting;
+
+  // Diagnostics at the line the scan has reached.
+  void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  // The current token.
+  int token() const { return lexer.token(); }
+  const TokenValue& value() const { return lexer.value(); }
+
+  void next_token() {
+    lexer.next_token();
+    if (lexer.token() == T_ERROR) refuse_token();
+  }
+
+  bool is_keyword(Keyword keyword) const { return token() == T_IDENT && value().name == names.keyword(keyword); }
+  bool is_type_keyword() const { return is_keyword(K_INT) || is_keyword(K_STRING) || is_keyword(K_OBJECT); }
+
+  // Each consumes the token it wants, or ends with a fatal error.
+  Name* expect_identifier();
+  void expect_keyword(Keyword keyword);
+  void expect_char(int code);
+
+ private:
+  // The fatal error for the T_ERROR token the lexer has just produced.
+  [[noreturn]] void refuse_token();
+};

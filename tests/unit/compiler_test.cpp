@@ -1,0 +1,137 @@
+// Compilations in one process are independent: each source compiled in-process through the
+// compiler library, one after another, gives exactly the messages and game file that umc gives
+// for it alone. The sources reuse one another's names in other roles (a global here, a
+// property, class, method or local there), so any table, name or error state left over from
+// an earlier compilation changes the game file or the messages of a later one.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "compiler/driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  std::string messages;  // after umc's banner
+  int status;
+  bool game_exists;
+  std::string game;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Fills in whether the game file exists, its bytes, and removes it.
+void take_game(const fs::path& game, Result& result) {
+  result.game_exists = fs::exists(game);
+  if (result.game_exists) result.game = read_file(game);
+  fs::remove(game);
+}
+
+struct Scratch {
+  fs::path dir = fs::temp_directory_path() / ("umvir-compiler-" + std::to_string(getpid()));
+  Scratch() { fs::create_directories(dir); }
+  ~Scratch() { fs::remove_all(dir); }
+};
+
+const std::string banner = "UMVIR compiler version 1.0\n";
+
+// umc run as a program on the source alone.
+Result run_umc(const fs::path& dir, const std::string& source) {
+  std::ofstream(dir / "alone.s", std::ios::binary) << source;
+  std::string command = "cd '" + dir.string() + "' && '" UMVIR_BIN_DIR "/umc' alone";
+  Result result{};
+  std::FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.messages.append(buffer, got);
+  int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (result.messages.compare(0, banner.size(), banner) == 0) result.messages.erase(0, banner.size());
+  take_game(dir / "alone", result);
+  return result;
+}
+
+// The same source compiled in this process.
+Result compile_here(const fs::path& dir, const std::string& source) {
+  Result result{};
+  std::FILE* messages = std::tmpfile();
+  EXPECT_NE(messages, nullptr);
+  result.status = compile_game(source, (dir / "here").string(), messages);
+  std::rewind(messages);
+  for (int c; (c = std::fgetc(messages)) != EOF;) result.messages += static_cast<char>(c);
+  std::fclose(messages);
+  take_game(dir / "here", result);
+  return result;
+}
+
+// Uses door as a global, weight as an int property, k as a local, take as a command.
+const std::string first_game = R"(
+property int weight
+property object holder
+int door
+class box { {box} {wooden box} }
+method init { door = 3 }
+method int near { return this weight > door }
+method take object o near verbs { {take o} {get o} } {
+  int k
+  while k < 10 { if k == 5 break print "taking" k = k + 1 }
+  o holder = this
+}
+)";
+
+// Ordinary errors only: the game file is removed and the status is 1. door is a property
+// here and k a global, and the vocabulary is another.
+const std::string faulty_game = R"(
+property string door
+int k
+class lamp { {brass lamp} {lamp} }
+method init { print "lit" break k = "x" }
+method int near "far away" { return 1 }
+)";
+
+// door is a class and a method name here, weight a string property, k an argument; its
+// strings and vocabulary differ, and nothing in it may resolve to the earlier games' records.
+const std::string second_game = R"(
+property string weight
+class door { {door} {oak door} {k} }
+method init { print "opened" }
+method door object k { k weight = "heavy" print k weight }
+method int always { return 1 }
+method open object k always verbs { {open k} {unlock k} } { this door k do { continue } while 0 }
+)";
+
+TEST(Compiler, CompilationsInOneProcessAreIndependent) {
+  Scratch scratch;
+  const std::vector<std::string> sources = {first_game, faulty_game, second_game, first_game};
+  std::vector<Result> alone;
+  for (const std::string& source : sources) alone.push_back(run_umc(scratch.dir, source));
+  // The fixtures are what they claim: two good games and one with errors.
+  ASSERT_EQ(alone[0].status, 0) << alone[0].messages;
+  ASSERT_EQ(alone[1].status, 1);
+  ASSERT_EQ(alone[1].messages, "Error line 6: Different types in assignment\nError line 7: BREAK outside loop\n");
+  ASSERT_EQ(alone[2].status, 0) << alone[2].messages;
+  ASSERT_NE(alone[0].game, alone[2].game);
+
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    SCOPED_TRACE("source " + std::to_string(i));
+    Result here = compile_here(scratch.dir, sources[i]);
+    EXPECT_EQ(here.messages, alone[i].messages);
+    EXPECT_EQ(here.status, alone[i].status);
+    EXPECT_EQ(here.game_exists, alone[i].game_exists);
+    EXPECT_EQ(here.game, alone[i].game);
+  }
+}
+
+}  // namespace
