@@ -5,6 +5,7 @@
 // and the method-size limit are computed from these counts.
 #pragma once
 
+#include "compiler/placeholders.h"
 #include "compiler/tables.h"
 #include "format/opcodes.h"
 

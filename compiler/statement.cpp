@@ -34,7 +34,7 @@ void bind_placeholders(MethodRecord& method, std::size_t mark, int exit_position
   for (std::size_t i = mark; i < pending_placeholders.size(); ++i) {
     int position = pending_placeholders[i];
     Instruction& instruction = method.code[static_cast<std::size_t>(position)];
-    int target = instruction.opcode == static_cast<std::uint16_t>(Op::BREAK_PLACEHOLDER) ? exit_position : continue_position;
+    int target = instruction.opcode == BREAK_PLACEHOLDER ? exit_position : continue_position;
     instruction.opcode = static_cast<std::uint16_t>(Op::JMP);
     instruction.operand = static_cast<std::int16_t>(target - position - 1);
   }
@@ -167,8 +167,8 @@ int keyword_statement(MethodRecord& method, Keyword keyword) {
     case K_EXIT: emit(method, Op::EXIT); return 1;
     case K_QUIT: emit(method, Op::QUIT); return 1;
     case K_SAVE: emit(method, Op::SAVE); return 1;
-    case K_BREAK: return placeholder(method, Op::BREAK_PLACEHOLDER);
-    case K_CONTINUE: return placeholder(method, Op::CONTINUE_PLACEHOLDER);
+    case K_BREAK: return placeholder(method, static_cast<Op>(BREAK_PLACEHOLDER));
+    case K_CONTINUE: return placeholder(method, static_cast<Op>(CONTINUE_PLACEHOLDER));
     case K_IF: return if_statement(method);
     case K_WHILE: return while_statement(method);
     case K_DO: return do_statement(method);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compiler/diagnostics.h"
+#include "compiler/placeholders.h"
 #include "compiler/tables.h"
 #include "format/gamefile.h"
 #include "format/opcodes.h"
@@ -102,8 +103,8 @@ void write_method(const MethodRecord& method) {
 
   put(static_cast<int>(method.code.size()));
   for (const Instruction& instruction : method.code) {
-    if (instruction.opcode == static_cast<std::uint16_t>(Op::BREAK_PLACEHOLDER)) compile_error("BREAK outside loop");
-    if (instruction.opcode == static_cast<std::uint16_t>(Op::CONTINUE_PLACEHOLDER)) compile_error("CONTINUE outside loop");
+    if (instruction.opcode == BREAK_PLACEHOLDER) compile_error("BREAK outside loop");
+    if (instruction.opcode == CONTINUE_PLACEHOLDER) compile_error("CONTINUE outside loop");
     write_instruction(out, instruction);
   }
 }

@@ -79,7 +79,7 @@ void dump_code(BinFile& file, std::FILE* out, int ncode) {
     bool show_operand;
     if (info != nullptr) {
       width = std::fprintf(out, "%.*s", static_cast<int>(info->name.size()), info->name.data());
-      show_operand = info->has_operand;
+      show_operand = info->takes_operand();
     } else {
       // An unknown opcode: its number, and its operand since nothing says it is unused.
       width = std::fprintf(out, "?%d", static_cast<std::int16_t>(instruction.opcode));

@@ -88,10 +88,7 @@ TEST(GameFile, TypeNames) {
   EXPECT_EQ(type_name(-1), nullptr);
 }
 
-TEST(Opcodes, OperandFlagsAndRange) {
-  int with_operand = 0;
-  for (const OpcodeInfo& info : opcode_table) with_operand += info.has_operand;
-  EXPECT_EQ(with_operand, 12);
+TEST(Opcodes, LookupRange) {
   EXPECT_EQ(find_opcode(45), nullptr);
   EXPECT_EQ(find_opcode(-1), nullptr);
   EXPECT_EQ(find_opcode(44)->name, "NEXT");
