@@ -14,6 +14,10 @@ std::int16_t word_at(const unsigned char* bytes) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8));
 }
 
+Instruction instruction_at(const unsigned char* bytes) {
+  return {static_cast<std::uint16_t>(word_at(bytes)), word_at(bytes + 2)};
+}
+
 // One pass over an open game file. The buffers only grow with what the file holds: a text
 // buffer as long as the longest text read, a run buffer as long as the longest run read whole,
 // the code of the largest method.
@@ -124,7 +128,7 @@ class Decoder {
     code_.resize(ncode > 0 ? static_cast<std::size_t>(ncode) : 0);
     checked_read(file_, code_.data(), code_.size() * sizeof(Instruction));
     for (Instruction& instruction : code_)
-      instruction = decode_instruction(reinterpret_cast<const unsigned char*>(&instruction));
+      instruction = instruction_at(reinterpret_cast<const unsigned char*>(&instruction));
     visitor_.code(code_);
     visitor_.end(Count::instructions);
   }

@@ -20,9 +20,9 @@
 //              message                         or, negative, ~argument; message: -1 or a string
 //              count { instruction }           opcode word, operand word
 //
-// The decoder checks the magic ("Not an UMVIR file") and nothing else: counts, indices and
-// codes reach the visitor as they are. A count below zero is handed on (count()) and then
-// stands for no items. Every read goes through checked_read, so a file that ends early ends
+// The decoder checks the magic (a file without it ends the program) and nothing else:
+// counts, indices and codes reach the visitor as they are. A count below zero is handed on
+// (count()) and then stands for no items. Every read goes through checked_read, so a file that ends early ends
 // the program with the read message; what the visitor was handed before that stays handed.
 #pragma once
 
