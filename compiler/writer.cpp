@@ -100,9 +100,10 @@ gamefile::GameFile game_records() {
       for (const Name* word : phrase.words) words.push_back(static_cast<std::int16_t>(vocabulary_index(word)));
     }
   }
-  // A missing init method is reported by the checks; the file is then not kept.
-  game.init = static_cast<std::int16_t>(first_method(K_INIT) ? keywords[K_INIT]->method : -1);
-  game.select_addressee = static_cast<std::int16_t>(first_method(K_SELECT_ADDRESSEE) ? keywords[K_SELECT_ADDRESSEE]->method : -1);
+  // The first method of each name, -1 for none (a missing init is reported by the checks, and
+  // the file is then not kept).
+  game.init = static_cast<std::int16_t>(keywords[K_INIT]->method);
+  game.select_addressee = static_cast<std::int16_t>(keywords[K_SELECT_ADDRESSEE]->method);
   game.methods.reserve(methods.size());
   for (MethodRecord& method : methods) game.methods.push_back(method_record(method));
   return game;

@@ -132,7 +132,8 @@ bool same_records(const gamefile::GameFile& a, const gamefile::GameFile& b) {
     if (x.type != y.type || x.locals != y.locals || x.patterns != y.patterns || x.message != y.message) return false;
     if (x.arguments.size() != y.arguments.size() || x.code.size() != y.code.size()) return false;
     for (std::size_t i = 0; i < x.arguments.size(); ++i)
-      if (x.arguments[i].type != y.arguments[i].type || x.arguments[i].selector != y.arguments[i].selector) return false;
+      if (x.arguments[i].type != y.arguments[i].type || x.arguments[i].selector != y.arguments[i].selector)
+        return false;
     for (std::size_t i = 0; i < x.code.size(); ++i)
       if (x.code[i].opcode != y.code[i].opcode || x.code[i].operand != y.code[i].operand) return false;
     return true;
@@ -383,7 +384,8 @@ TEST(Opcodes, TableDescribesTheCompilersCode) {
       }
     }
   }
-  for (int op = 0; op < nopcodes; ++op) EXPECT_TRUE(used[static_cast<std::size_t>(op)]) << opcode_table[op].name << " unused";
+  for (int op = 0; op < nopcodes; ++op)
+    EXPECT_TRUE(used[static_cast<std::size_t>(op)]) << opcode_table[op].name << " unused";
 }
 
 }  // namespace
