@@ -79,7 +79,7 @@ class Decoder {
     for (std::size_t at = 0; at < run_.size(); at += 2) item(word_at(&run_[at]));
   }
 
-  // globals = count { type }
+  // types = count { type }: the globals, the properties or a method's locals
   void types(Count list) {
     run(count(list), [&](std::int16_t code) { visitor_.type(list, code); });
     visitor_.end(list);
