@@ -9,39 +9,28 @@
 #include <string>
 
 #include "disassembler/dump.h"
-#include "format/gamefile.h"
+#include "format/writer.h"
 
 namespace {
 
 std::string make_big_game() {
   std::string path = (std::filesystem::temp_directory_path() / ("umvir-bench-" + std::to_string(getpid()))).string();
-  BinFile out = checked_create(path.c_str());
-  checked_write(out, game_magic.data(), 4);
-  write_word(out, 20000);
-  for (int s = 0; s < 20000; ++s) write_counted_string(out, "You see nothing special about the thing " + std::to_string(s));
-  write_word(out, 1);
-  write_word(out, 3);
-  write_word(out, 1);
-  write_word(out, 1);
-  write_word(out, 20000);
-  for (int w = 0; w < 20000; ++w) write_counted_string(out, "word" + std::to_string(100000 + w));
-  write_word(out, 1000);
+  gamefile::GameFile game;
+  for (int s = 0; s < 20000; ++s) game.strings.push_back("You see nothing special about the thing " + std::to_string(s));
+  game.globals = {3};
+  game.properties = {1};
+  for (int w = 0; w < 20000; ++w) game.vocabulary.push_back("word" + std::to_string(100000 + w));
   for (int c = 0; c < 1000; ++c) {
-    write_word(out, 2);
-    for (int p = 0; p < 2; ++p) {
-      write_word(out, 2);
-      write_word(out, static_cast<std::int16_t>(c));
-      write_word(out, static_cast<std::int16_t>(c + p + 1));
-    }
+    gamefile::Class& k = game.classes.emplace_back();
+    for (int p = 0; p < 2; ++p) k.phrases.push_back({static_cast<std::int16_t>(c), static_cast<std::int16_t>(c + p + 1)});
   }
-  write_word(out, 400);
-  write_word(out, 0);
-  write_word(out, -1);
   for (int m = 0; m < 400; ++m) {
-    for (int word : {0, 0, 0, 0, -1}) write_word(out, static_cast<std::int16_t>(word));
-    write_word(out, 5000);
-    for (int i = 0; i < 5000; ++i) write_instruction(out, {static_cast<std::uint16_t>(i % 45), static_cast<std::int16_t>(i)});
+    gamefile::Method& method = game.methods.emplace_back();
+    for (int i = 0; i < 5000; ++i)
+      method.code.push_back({static_cast<std::uint16_t>(i % 45), static_cast<std::int16_t>(i)});
   }
+  BinFile out = checked_create(path.c_str());
+  gamefile::write_game(out, game);
   checked_close(out);
   return path;
 }

@@ -13,7 +13,7 @@
 #include "compiler/declarations.h"
 
 #include "compiler/code.h"
-#include "compiler/limits.h"
+#include "format/gamefile.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ void method_declaration(Compiler& c) {
   c.code.start_method();
   long total = 0;
   while (c.token() != '}') total += statement(c, current);
-  if (total > max_method_size) c.error("Method too large");
+  if (total > max_method_code) c.error("Method too large");
   c.next_token();
 }
 

@@ -1,7 +1,7 @@
 #include "compiler/nesting.h"
 
 #include "compiler/compiler.h"
-#include "compiler/limits.h"
+#include "format/gamefile.h"
 #include "support/stack_guard.h"
 
 namespace {
@@ -28,7 +28,7 @@ std::size_t compiler_stack_size(std::size_t source_bytes) {
   // than one parenthesis does. The assertion asks it of three bytes, to spare.
   static_assert(code_level_bytes <= 3 * parenthesis_bytes);
   constexpr std::size_t deepest = static_cast<std::size_t>(max_open_parentheses) * parenthesis_bytes +
-                                  static_cast<std::size_t>(max_method_size) * code_level_bytes;
+                                  static_cast<std::size_t>(max_method_code) * code_level_bytes;
   std::size_t needed = source_bytes < deepest / parenthesis_bytes ? source_bytes * parenthesis_bytes : deepest;
   // The stack guard keeps a quarter of the stack in reserve; a megabyte more for the rest.
   return needed / 3 * 4 + (1u << 20);

@@ -5,7 +5,7 @@
 // `else if` chains, runs of prefix operators and the operators of the binary levels, which it
 // follows with counters and lists. Every remaining recursion either appends code (a statement
 // inside `if`, `while` or `do`; a call argument; the operand of `random` or `object`), so a
-// method within the size limit cannot nest that way more than max_method_size levels deep, or
+// method within the size limit cannot nest that way more than max_method_code levels deep, or
 // opens a parenthesis, which has a limit of its own. umc runs the parser on a stack sized for
 // the deepest nesting within both limits that the source is long enough to hold; whatever goes
 // deeper than the stack it got is a fatal error, never a crash.

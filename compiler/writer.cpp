@@ -4,114 +4,171 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "compiler/compiler.h"
 #include "compiler/placeholders.h"
-#include "format/gamefile.h"
-#include "format/opcodes.h"
+#include "format/writer.h"
 #include "support/checked.h"
 #include "support/text.h"
 
 namespace {
 
-// The readers take every count as a signed 16-bit number.
-constexpr std::size_t max_count = 32767;
-
-BinFile out;
+// The name of the game file being written, for the fatal cleanup that removes a partial file:
+// the cleanup runs from fatal(), which can reach nothing else.
 std::string out_name;
-std::vector<const char*> vocab;  // the vocabulary in ascending order
 
 void remove_partial_file() { remove_game_file(out_name.c_str()); }
 
-void put(int value) { write_word(out, static_cast<std::int16_t>(value)); }
+// The vocabulary in ascending order, as the file lists it.
+using SortedWords = std::vector<const char*>;
 
-// Writes a count, first reporting one the readers could not read back.
-void put_count(Compiler& compiler, std::size_t count, const char* what) {
-  if (count > max_count) compiler.error("Too many %s (%zu, at most 32767)", what, count);
-  put(static_cast<int>(count));
-}
-
-int vocabulary_index(const Name* word) {
+int vocabulary_index(const SortedWords& vocab, const Name* word) {
   const char* key = word->text;
-  auto* result = static_cast<const char**>(std::bsearch(&key, vocab.data(), vocab.size(), sizeof vocab[0], compare_word_ptrs));
+  auto* result = static_cast<const char* const*>(
+      std::bsearch(&key, vocab.data(), vocab.size(), sizeof vocab[0], compare_word_ptrs));
   UMC_CHECK(result);
   return static_cast<int>(result - vocab.data());
 }
 
-// Fills the vocabulary array by an in-order walk of the tree.
-void sort_vocabulary(const Tables& tables) {
-  std::size_t nvocab = tables.vocabulary.items.size();
-  vocab.clear();
-  vocab.reserve(nvocab);
-  std::size_t i = 0;
-  for (void* item : tables.vocabulary.items) {
-    vocab.push_back(static_cast<const Name*>(item)->text);
-    ++i;
-  }
-  UMC_CHECK(i == nvocab);
+// The vocabulary tree's words by an in-order walk.
+SortedWords sorted_vocabulary(const Tables& tables) {
+  SortedWords vocab;
+  vocab.reserve(tables.vocabulary.items.size());
+  for (void* item : tables.vocabulary.items) vocab.push_back(static_cast<const Name*>(item)->text);
+  return vocab;
 }
 
-void write_vocabulary(Compiler& compiler) {
-  std::size_t nvocab = vocab.size();
-  put_count(compiler, nvocab, "vocabulary words");
-  if (nvocab == 0) {
-    compiler.error("No vocabulary defined");
-    return;
-  }
-  for (const char* word : vocab) write_counted_string(out, word);
+// The records of the game file, made from the compiler's tables.
+
+std::vector<std::int16_t> type_codes(const std::vector<Variable>& variables) {
+  std::vector<std::int16_t> codes;
+  codes.reserve(variables.size());
+  for (const Variable& v : variables) codes.push_back(static_cast<std::int16_t>(v.type));
+  return codes;
 }
 
 // A pattern word that names one of the method's arguments is that argument's slot.
-int pattern_entry(const MethodRecord& method, const Name* word) {
+int pattern_entry(const SortedWords& vocab, const MethodRecord& method, const Name* word) {
   for (std::size_t a = 0; a < method.arguments.size(); ++a)
     if (method.arguments[a].name == word) return ~static_cast<int>(a);
-  return vocabulary_index(word);
+  return vocabulary_index(vocab, word);
 }
 
-void write_method(Compiler& compiler, const MethodRecord& method) {
-  bool command = !method.verbs.empty();
-  bool selector_method = method.type == static_cast<int>(Type::INT) && method.arguments.empty();
-  const char* name = method.name->text;
-
-  put(method.type);
-  if (method.arguments.size() > max_count) compiler.error("Too many arguments in method \"%s\"", name);
-  put(static_cast<int>(method.arguments.size()));
-  for (const Argument& a : method.arguments) {
-    put(a.type);
-    if (command && a.selector == -1 && a.type == static_cast<int>(Type::OBJECT))
-      compiler.error("Command method \"%s\" has no selector on object argument", name);
-    if (!command && a.selector != -1) compiler.error("Non-command method \"%s\" has selector on argument", name);
-    put(a.selector);
-  }
-
-  if (method.locals.size() > max_count) compiler.error("Too many local variables in method \"%s\"", name);
-  put(static_cast<int>(method.locals.size()));
-  for (const Variable& v : method.locals) put(v.type);
-
-  if (method.verbs.size() > max_count) compiler.error("Too many verb patterns in method \"%s\"", name);
-  put(static_cast<int>(method.verbs.size()));
+// The method's code is taken, not copied: the writer is the last to need it, and the game's
+// largest table must not be held twice.
+gamefile::Method method_record(const SortedWords& vocab, MethodRecord& method) {
+  gamefile::Method m;
+  m.type = static_cast<std::int16_t>(method.type);
+  m.arguments.reserve(method.arguments.size());
+  for (const Argument& a : method.arguments)
+    m.arguments.push_back({static_cast<std::int16_t>(a.type), static_cast<std::int16_t>(a.selector)});
+  m.locals = type_codes(method.locals);
+  m.patterns.reserve(method.verbs.size());
   for (const Phrase& pattern : method.verbs) {
-    if (pattern.words.size() > max_count) compiler.error("Too many words in a verb pattern of method \"%s\"", name);
-    put(static_cast<int>(pattern.words.size()));
-    for (const Name* word : pattern.words) put(pattern_entry(method, word));
+    gamefile::Phrase& entries = m.patterns.emplace_back();
+    entries.reserve(pattern.words.size());
+    for (const Name* word : pattern.words)
+      entries.push_back(static_cast<std::int16_t>(pattern_entry(vocab, method, word)));
   }
-
-  put(method.message);
-  if (method.message != -1 && !selector_method) compiler.error("Non-selector method \"%s\" should not have message", name);
-
-  put(static_cast<int>(method.code.size()));
-  for (const Instruction& instruction : method.code) {
-    if (instruction.opcode == BREAK_PLACEHOLDER) compiler.error("BREAK outside loop");
-    if (instruction.opcode == CONTINUE_PLACEHOLDER) compiler.error("CONTINUE outside loop");
-    write_instruction(out, instruction);
-  }
+  m.message = static_cast<std::int16_t>(method.message);
+  m.code = std::move(method.code);
+  return m;
 }
 
 // The first method of that name, or null.
 const MethodRecord* first_method(const Compiler& compiler, Keyword keyword) {
   int index = compiler.names.keyword(keyword)->method;
   return index < 0 ? nullptr : &compiler.tables.methods[static_cast<std::size_t>(index)];
+}
+
+gamefile::GameFile game_records(Compiler& compiler, const SortedWords& vocab) {
+  Tables& tables = compiler.tables;
+  gamefile::GameFile game;
+  game.strings.assign(tables.strings.begin(), tables.strings.end());
+  game.globals = type_codes(tables.globals);
+  game.properties = type_codes(tables.properties);
+  game.vocabulary.assign(vocab.begin(), vocab.end());
+  game.classes.reserve(tables.classes.size());
+  for (const ClassRecord& c : tables.classes) {
+    gamefile::Class& record = game.classes.emplace_back();
+    record.phrases.reserve(c.phrases.size());
+    for (const Phrase& phrase : c.phrases) {
+      gamefile::Phrase& words = record.phrases.emplace_back();
+      words.reserve(phrase.words.size());
+      for (const Name* word : phrase.words) words.push_back(static_cast<std::int16_t>(vocabulary_index(vocab, word)));
+    }
+  }
+  // The first method of each name, -1 for none (a missing init is reported by the checks, and
+  // the file is then not kept).
+  game.init = static_cast<std::int16_t>(compiler.names.keyword(K_INIT)->method);
+  game.select_addressee = static_cast<std::int16_t>(compiler.names.keyword(K_SELECT_ADDRESSEE)->method);
+  game.methods.reserve(tables.methods.size());
+  for (MethodRecord& method : tables.methods) game.methods.push_back(method_record(vocab, method));
+  return game;
+}
+
+// The checks of the whole program, in file order. Each reports an ordinary error and the
+// checks go on.
+
+// A count the readers could not read back.
+void check_count(Compiler& compiler, std::size_t count, const char* what) {
+  if (count > max_count) compiler.error("Too many %s (%zu, at most 32767)", what, count);
+}
+
+void check_method(Compiler& compiler, const MethodRecord& method, const gamefile::Method& record) {
+  bool command = !method.verbs.empty();
+  bool selector_method = method.type == static_cast<int>(Type::INT) && method.arguments.empty();
+  const char* name = method.name->text;
+
+  if (method.arguments.size() > max_count) compiler.error("Too many arguments in method \"%s\"", name);
+  for (const Argument& a : method.arguments) {
+    if (command && a.selector == -1 && a.type == static_cast<int>(Type::OBJECT))
+      compiler.error("Command method \"%s\" has no selector on object argument", name);
+    if (!command && a.selector != -1) compiler.error("Non-command method \"%s\" has selector on argument", name);
+  }
+  if (method.locals.size() > max_count) compiler.error("Too many local variables in method \"%s\"", name);
+  if (method.verbs.size() > max_count) compiler.error("Too many verb patterns in method \"%s\"", name);
+  for (const Phrase& pattern : method.verbs)
+    if (pattern.words.size() > max_count) compiler.error("Too many words in a verb pattern of method \"%s\"", name);
+  if (method.message != -1 && !selector_method)
+    compiler.error("Non-selector method \"%s\" should not have message", name);
+  for (const Instruction& instruction : record.code) {
+    if (instruction.opcode == BREAK_PLACEHOLDER) compiler.error("BREAK outside loop");
+    if (instruction.opcode == CONTINUE_PLACEHOLDER) compiler.error("CONTINUE outside loop");
+  }
+}
+
+void check_game(Compiler& compiler, const gamefile::GameFile& game) {
+  const Tables& tables = compiler.tables;
+  check_count(compiler, tables.strings.size(), "strings");
+  check_count(compiler, tables.globals.size(), "global variables");
+  check_count(compiler, tables.properties.size(), "properties");
+  if (tables.properties.empty()) compiler.error("No properties defined");
+  check_count(compiler, game.vocabulary.size(), "vocabulary words");
+  if (game.vocabulary.empty()) compiler.error("No vocabulary defined");
+
+  check_count(compiler, tables.classes.size(), "classes");
+  for (const ClassRecord& c : tables.classes) {
+    if (c.phrases.size() > max_count) compiler.error("Too many phrases in class \"%s\"", c.name->text);
+    for (const Phrase& phrase : c.phrases)
+      if (phrase.words.size() > max_count) compiler.error("Too many words in a phrase of class \"%s\"", c.name->text);
+  }
+
+  check_count(compiler, tables.methods.size(), "methods");
+  if (const MethodRecord* init = first_method(compiler, K_INIT)) {
+    if (init->type != static_cast<int>(Type::VOID)) compiler.error("Init method should not return a value");
+    if (!init->arguments.empty()) compiler.error("Init method should not take arguments");
+  } else {
+    compiler.error("Init method not defined");
+  }
+  if (const MethodRecord* select = first_method(compiler, K_SELECT_ADDRESSEE)) {
+    if (select->type != static_cast<int>(Type::INT)) compiler.error("Select addressee method should return an int value");
+    if (!select->arguments.empty()) compiler.error("Select addressee method should not take arguments");
+  }
+
+  for (std::size_t m = 0; m < tables.methods.size(); ++m) check_method(compiler, tables.methods[m], game.methods[m]);
 }
 
 }  // namespace
@@ -123,58 +180,13 @@ void remove_game_file(const char* name) {
 }
 
 void write_game_file(Compiler& compiler, const char* name) {
-  const Tables& tables = compiler.tables;
   // Everything the writing needs is allocated before the file exists.
   out_name = name;
-  sort_vocabulary(tables);
-  out = checked_create(name);
+  gamefile::GameFile game = game_records(compiler, sorted_vocabulary(compiler.tables));
+  BinFile out = checked_create(name);
   set_fatal_cleanup(remove_partial_file);
-
-  checked_write(out, game_magic.data(), game_magic.size());
-
-  put_count(compiler, tables.strings.size(), "strings");
-  for (const std::string& text : tables.strings) write_counted_string(out, text);
-
-  put_count(compiler, tables.globals.size(), "global variables");
-  for (const Variable& v : tables.globals) put(v.type);
-
-  put_count(compiler, tables.properties.size(), "properties");
-  if (tables.properties.empty()) compiler.error("No properties defined");
-  for (const Variable& v : tables.properties) put(v.type);
-
-  write_vocabulary(compiler);
-
-  put_count(compiler, tables.classes.size(), "classes");
-  for (const ClassRecord& c : tables.classes) {
-    if (c.phrases.size() > max_count) compiler.error("Too many phrases in class \"%s\"", c.name->text);
-    put(static_cast<int>(c.phrases.size()));
-    for (const Phrase& phrase : c.phrases) {
-      if (phrase.words.size() > max_count) compiler.error("Too many words in a phrase of class \"%s\"", c.name->text);
-      put(static_cast<int>(phrase.words.size()));
-      for (const Name* word : phrase.words) put(vocabulary_index(word));
-    }
-  }
-
-  put_count(compiler, tables.methods.size(), "methods");
-
-  if (const MethodRecord* init = first_method(compiler, K_INIT)) {
-    if (init->type != static_cast<int>(Type::VOID)) compiler.error("Init method should not return a value");
-    if (!init->arguments.empty()) compiler.error("Init method should not take arguments");
-    put(compiler.names.keyword(K_INIT)->method);
-  } else {
-    compiler.error("Init method not defined");
-  }
-
-  if (const MethodRecord* select = first_method(compiler, K_SELECT_ADDRESSEE)) {
-    if (select->type != static_cast<int>(Type::INT)) compiler.error("Select addressee method should return an int value");
-    if (!select->arguments.empty()) compiler.error("Select addressee method should not take arguments");
-    put(compiler.names.keyword(K_SELECT_ADDRESSEE)->method);
-  } else {
-    put(-1);
-  }
-
-  for (const MethodRecord& method : tables.methods) write_method(compiler, method);
-
+  check_game(compiler, game);
+  gamefile::write_game(out, game);
   checked_close(out);
   set_fatal_cleanup(nullptr);
 }

@@ -1,7 +1,9 @@
-// The game file writer: makes the whole-program checks and writes every section of the game
-// file in file order. Each check reports an ordinary error and writing goes on, so one run
-// lists every problem; the driver deletes the file afterwards when any error was reported.
-// A failure to create or write the file removes the partly written file and ends the program.
+// The game file writer: turns the compiler's tables into the game file's records (every
+// allocation the writing needs happens before the file exists), creates the file, makes the
+// whole-program checks in file order and has format/ write the records. Each check reports an
+// ordinary error and the checks go on, so one run lists every problem; the driver deletes the
+// file afterwards when any error was reported. A failure to create or write the file removes
+// the partly written file and ends the program.
 #pragma once
 
 struct Compiler;

@@ -5,8 +5,8 @@
 namespace umi {
 
 // Opens, reads and checks the game file; returns only when the game can be played. A file that
-// cannot be opened or read, does not start with the game magic ("Not an UMVIR file") or fails
-// a check ends the program with one line on standard error and status 1.
+// cannot be opened or read, does not start with the game magic or fails a check ends the
+// program with one line on standard error and status 1.
 void load_game(const char* name);
 
 }  // namespace umi

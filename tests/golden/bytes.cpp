@@ -3,7 +3,23 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "format/opcodes.h"
+
 namespace {
+
+// The instruction of that name, or null.
+const OpcodeInfo* instruction_named(const std::string& token) {
+  for (const OpcodeInfo& info : opcode_table)
+    if (info.name == token) return &info;
+  return nullptr;
+}
+
+// A number token: a word's value from -32768 to 65535.
+bool number_token(const std::string& token, long& value) {
+  char* stop = nullptr;
+  value = std::strtol(token.c_str(), &stop, 0);
+  return stop != token.c_str() && *stop == '\0' && value >= -32768 && value <= 65535;
+}
 
 void put_word(std::string& bytes, long value) {
   auto bits = static_cast<unsigned>(value) & 0xFFFFu;
@@ -62,7 +78,22 @@ bool read_quoted(const std::string& text, std::size_t& i, std::string& out, std:
 
 bool assemble_bytes(const std::string& text, std::string& bytes, std::string& error) {
   std::size_t i = 0;
+  const OpcodeInfo* needs_operand = nullptr;  // the instruction whose operand comes next
   while (i < text.size()) {
+    if (needs_operand != nullptr && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '#') {
+      std::size_t end = i;
+      while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+      std::string token = text.substr(i, end - i);
+      long value = 0;
+      if (!number_token(token, value)) {
+        error = std::string(needs_operand->name) + " needs a number as its operand, not '" + token + "'";
+        return false;
+      }
+      put_word(bytes, value);
+      needs_operand = nullptr;
+      i = end;
+      continue;
+    }
     char c = text[i];
     if (std::isspace(static_cast<unsigned char>(c))) {
       ++i;
@@ -92,16 +123,25 @@ bool assemble_bytes(const std::string& text, std::string& bytes, std::string& er
                      static_cast<char>(hex_value(token[token.size() - 2]) * 16 + hex_value(token.back())));
       } else if (token.rfind("pad:", 0) == 0) {
         bytes.append(std::strtoul(token.c_str() + 4, nullptr, 10), '\0');
+      } else if (const OpcodeInfo* info = instruction_named(token)) {
+        put_word(bytes, static_cast<long>(info->code));
+        if (info->takes_operand())
+          needs_operand = info;
+        else
+          put_word(bytes, 0);
       } else {
-        char* stop = nullptr;
-        long value = std::strtol(token.c_str(), &stop, 0);
-        if (stop == token.c_str() || *stop != '\0' || value < -32768 || value > 65535) {
+        long value = 0;
+        if (!number_token(token, value)) {
           error = "bad token '" + token + "'";
           return false;
         }
         put_word(bytes, value);
       }
     }
+  }
+  if (needs_operand != nullptr) {
+    error = std::string(needs_operand->name) + " needs an operand";
+    return false;
   }
   return true;
 }

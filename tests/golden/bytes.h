@@ -8,6 +8,10 @@
 //   magic             the four bytes of a game file's magic: u m v NUL
 //   pad:N             N zero bytes
 //   fill:N:HH         N bytes of the value HH (two hex digits)
+//   INT 5, PRINTSTR   an instruction by its name (upper case, as umd lists it): the opcode
+//                     word, then, for one that takes an operand, the number that must follow
+//                     the name, else an operand word of 0. The count before a method's code
+//                     is still written as a number.
 // Inside quotes: \n \t \r \0 \\ \" and \xHH.
 #pragma once
 

@@ -5,7 +5,9 @@
 //
 //   === comment              free text, ignored
 //   === file NAME            a text file laid into the case's scratch directory as written
-//   === bytes NAME           a binary file spelled in the byte notation of bytes.h
+//   === bytes NAME           a binary file spelled in the byte notation of bytes.h: words,
+//                            counted strings, raw bytes, and a method's code as instruction
+//                            names with their operands ("INT 1 PRINTSTR RETPROC")
 //   === copy NAME PATH       a copy of the repository's file PATH (examples/castle.s, say)
 //   === run                  one command per line ("umc castle", "umi castle"); every command
 //                            but the last must succeed, the last one is checked

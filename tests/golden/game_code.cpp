@@ -67,7 +67,7 @@ bool method_code(const std::string& bytes, int method, std::string& lines, std::
         lines.append("?").append(std::to_string(opcode)).append(" ").append(std::to_string(operand));
       } else {
         lines.append(info->name);
-        if (info->has_operand) lines.append(" ").append(std::to_string(operand));
+        if (info->takes_operand()) lines.append(" ").append(std::to_string(operand));
       }
       lines.append("\n");
     }

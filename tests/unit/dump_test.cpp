@@ -17,18 +17,17 @@
 #include <vector>
 
 #include "disassembler/dump.h"
-#include "format/gamefile.h"
+#include "format/writer.h"
 
 TEST(Dump, ListsStringLongerThanTextBuffer) {
   std::string path = (std::filesystem::temp_directory_path() / ("umvir-long-" + std::to_string(getpid()))).string();
   std::string text(20000, 'a');
   text[15000] = '\n';
   {
+    gamefile::GameFile game;
+    game.strings = {text};
     BinFile out = checked_create(path.c_str());
-    checked_write(out, game_magic.data(), 4);
-    write_word(out, 1);
-    write_counted_string(out, text);
-    for (int word : {0, 0, 0, 0, 0, 0, -1}) write_word(out, static_cast<std::int16_t>(word));
+    gamefile::write_game(out, game);
     checked_close(out);
   }
   std::FILE* listing = std::tmpfile();

@@ -1,21 +1,28 @@
-// Game file primitives: the bytes they write and what reading them back gives.
+// The game file module: the bytes the writer writes, the items the decoder hands on and in
+// what order, and an instruction table whose meaning fits the code the compiler writes.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
-#include "format/gamefile.h"
+#include "format/decoder.h"
 #include "format/opcodes.h"
+#include "format/writer.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+using gamefile::Count;
+
 std::string temp_path(const char* tag) {
-  return (std::filesystem::temp_directory_path() / (std::string("umvir-") + tag + "-" + std::to_string(getpid())))
-      .string();
+  return (fs::temp_directory_path() / (std::string("umvir-") + tag + "-" + std::to_string(getpid()))).string();
 }
 
 std::string file_bytes(const std::string& path) {
@@ -25,32 +32,198 @@ std::string file_bytes(const std::string& path) {
   return s.str();
 }
 
-TEST(GameFile, WritesLittleEndianWordsStringsAndInstructions) {
-  std::string path = temp_path("write");
+void write_file(const std::string& path, const gamefile::GameFile& game) {
   BinFile out = checked_create(path.c_str());
-  write_word(out, 5);
-  write_word(out, -1);
-  write_word(out, ~2);  // the slot of the third argument
-  write_counted_string(out, "key");
-  write_instruction(out, {static_cast<std::uint16_t>(Op::INT), 5});
-  write_instruction(out, {static_cast<std::uint16_t>(Op::JT), -3});
+  gamefile::write_game(out, game);
   checked_close(out);
-  EXPECT_EQ(file_bytes(path), std::string("\x05\x00\xFF\xFF\xFD\xFF\x03\x00key\x03\x00\x05\x00\x02\x00\xFD\xFF", 19));
+}
 
-  BinFile in = checked_open(path.c_str());
-  EXPECT_EQ(read_word(in), 5);
-  EXPECT_EQ(read_word(in), -1);
-  EXPECT_EQ(read_word(in), -3);
-  EXPECT_EQ(read_counted_string(in), "key");
-  unsigned char code[8];
-  checked_read(in, code, 8);
-  Instruction first = decode_instruction(code), second = decode_instruction(code + 4);
-  EXPECT_EQ(first.opcode, static_cast<std::uint16_t>(Op::INT));
-  EXPECT_EQ(first.operand, 5);
-  EXPECT_EQ(second.opcode, static_cast<std::uint16_t>(Op::JT));
-  EXPECT_EQ(second.operand, -3);
-  checked_close(in);
-  std::filesystem::remove(path);
+// A game with one item of every kind, a slot in a pattern and an instruction with a
+// negative operand.
+gamefile::GameFile small_game() {
+  gamefile::GameFile game;
+  game.strings = {"*NULL STRING*", "hi"};
+  game.globals = {3};
+  game.properties = {1, 2};
+  game.vocabulary = {"key", "take"};
+  game.classes = {gamefile::Class{{{0}, {}}}};
+  game.init = 1;
+  game.select_addressee = -1;
+  gamefile::Method take;
+  take.arguments = {{3, 0}};
+  take.locals = {1};
+  take.patterns = {{1, ~0}};
+  take.code = {{static_cast<std::uint16_t>(Op::JT), -3}, {static_cast<std::uint16_t>(Op::RETPROC), 0}};
+  gamefile::Method init;
+  init.message = 1;
+  game.methods = {take, init};
+  return game;
+}
+
+const char* count_name(Count what) {
+  static constexpr const char* names[] = {"strings", "string_length", "globals", "properties", "vocabulary",
+                                          "word_length", "classes", "phrases", "phrase_words", "methods",
+                                          "arguments", "locals", "patterns", "pattern_words", "instructions"};
+  return names[static_cast<int>(what)];
+}
+
+// Notes every item handed on, one line each, and rebuilds the records from them.
+class Recorder final : public gamefile::Visitor {
+ public:
+  std::vector<std::string> events;
+  gamefile::GameFile game;
+
+  void count(Count what, std::int16_t n) override {
+    note(std::string("count ") + count_name(what) + " " + std::to_string(n));
+    if (what == Count::phrases) phrases_ = &game.classes.emplace_back().phrases;
+    if (what == Count::patterns) phrases_ = &game.methods.back().patterns;
+    if (what == Count::phrase_words || what == Count::pattern_words) phrases_->emplace_back();
+  }
+  void end(Count what) override { note(std::string("end ") + count_name(what)); }
+  void string(std::string_view text) override {
+    note("string " + std::string(text));
+    game.strings.emplace_back(text);
+  }
+  void type(Count list, std::int16_t code) override {
+    note(std::string("type ") + count_name(list) + " " + std::to_string(code));
+    (list == Count::globals ? game.globals : list == Count::properties ? game.properties : game.methods.back().locals)
+        .push_back(code);
+  }
+  void word(std::string_view text) override {
+    note("word " + std::string(text));
+    game.vocabulary.emplace_back(text);
+  }
+  void phrase_word(Count list, std::int16_t entry) override {
+    note(std::string("entry ") + count_name(list) + " " + std::to_string(entry));
+    phrases_->back().push_back(entry);
+  }
+  void init_method(std::int16_t index) override {
+    note("init " + std::to_string(index));
+    game.init = index;
+  }
+  void select_method(std::int16_t index) override {
+    note("select " + std::to_string(index));
+    game.select_addressee = index;
+  }
+  void method_type(std::int16_t type) override {
+    note("method " + std::to_string(type));
+    game.methods.emplace_back().type = type;
+  }
+  void argument(std::int16_t type, std::int16_t selector) override {
+    note("argument " + std::to_string(type) + " " + std::to_string(selector));
+    game.methods.back().arguments.push_back({type, selector});
+  }
+  void message(std::int16_t index) override {
+    note("message " + std::to_string(index));
+    game.methods.back().message = index;
+  }
+  void code(std::span<const Instruction> code) override {
+    note("code " + std::to_string(code.size()));
+    game.methods.back().code.assign(code.begin(), code.end());
+  }
+
+ private:
+  void note(std::string line) { events.push_back(std::move(line)); }
+  std::vector<gamefile::Phrase>* phrases_ = nullptr;
+};
+
+bool same_records(const gamefile::GameFile& a, const gamefile::GameFile& b) {
+  auto same_methods = [](const gamefile::Method& x, const gamefile::Method& y) {
+    if (x.type != y.type || x.locals != y.locals || x.patterns != y.patterns || x.message != y.message) return false;
+    if (x.arguments.size() != y.arguments.size() || x.code.size() != y.code.size()) return false;
+    for (std::size_t i = 0; i < x.arguments.size(); ++i)
+      if (x.arguments[i].type != y.arguments[i].type || x.arguments[i].selector != y.arguments[i].selector)
+        return false;
+    for (std::size_t i = 0; i < x.code.size(); ++i)
+      if (x.code[i].opcode != y.code[i].opcode || x.code[i].operand != y.code[i].operand) return false;
+    return true;
+  };
+  if (a.strings != b.strings || a.globals != b.globals || a.properties != b.properties ||
+      a.vocabulary != b.vocabulary || a.init != b.init || a.select_addressee != b.select_addressee)
+    return false;
+  if (a.classes.size() != b.classes.size() || a.methods.size() != b.methods.size()) return false;
+  for (std::size_t c = 0; c < a.classes.size(); ++c)
+    if (a.classes[c].phrases != b.classes[c].phrases) return false;
+  for (std::size_t m = 0; m < a.methods.size(); ++m)
+    if (!same_methods(a.methods[m], b.methods[m])) return false;
+  return true;
+}
+
+TEST(GameFile, WriterLaysOutEverySectionInFileOrder) {
+  std::string path = temp_path("write");
+  write_file(path, small_game());
+  std::string expected("umv\0", 4);
+  auto word = [&](int v) {
+    expected += static_cast<char>(v & 0xFF);
+    expected += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto text = [&](const std::string& s) {
+    word(static_cast<int>(s.size()));
+    expected += s;
+  };
+  word(2), text("*NULL STRING*"), text("hi");
+  word(1), word(3);
+  word(2), word(1), word(2);
+  word(2), text("key"), text("take");
+  word(1), word(2), word(1), word(0), word(0);   // one class: {key} {}
+  word(2), word(1), word(-1);                     // methods, init, select
+  word(0), word(1), word(3), word(0);             // take: VOID, argument OBJECT selector 0
+  word(1), word(1);                               // one INT local
+  word(1), word(2), word(1), word(~0);            // the pattern {take <0>}
+  word(-1), word(2), word(2), word(-3), word(20), word(0);
+  word(0), word(0), word(0), word(0), word(1), word(0);  // init: message 1, no code
+  EXPECT_EQ(file_bytes(path), expected);
+  fs::remove(path);
+}
+
+// The decoder hands every item on in file order, between the count and the end of its list,
+// and gives back what was written, whichever way runs are read.
+TEST(GameFile, DecoderHandsOnEveryItemInFileOrder) {
+  std::string path = temp_path("decode");
+  write_file(path, small_game());
+  const std::vector<std::string> expected = {
+      "count strings 2", "count string_length 13", "string *NULL STRING*", "count string_length 2", "string hi",
+      "end strings", "count globals 1", "type globals 3", "end globals", "count properties 2",
+      "type properties 1", "type properties 2", "end properties", "count vocabulary 2", "count word_length 3",
+      "word key", "count word_length 4", "word take", "end vocabulary", "count classes 1", "count phrases 2",
+      "count phrase_words 1", "entry phrase_words 0", "end phrase_words", "count phrase_words 0",
+      "end phrase_words", "end phrases", "end classes", "count methods 2", "init 1", "select -1", "method 0",
+      "count arguments 1", "argument 3 0", "end arguments", "count locals 1", "type locals 1", "end locals",
+      "count patterns 1", "count pattern_words 2", "entry pattern_words 1", "entry pattern_words -1",
+      "end pattern_words", "end patterns", "message -1", "count instructions 2", "code 2", "end instructions",
+      "method 0", "count arguments 0", "end arguments", "count locals 0", "end locals", "count patterns 0",
+      "end patterns", "message 1", "count instructions 0", "code 0", "end instructions", "end methods"};
+  for (gamefile::Runs runs : {gamefile::Runs::whole, gamefile::Runs::by_word}) {
+    SCOPED_TRACE(runs == gamefile::Runs::whole ? "whole runs" : "word by word");
+    Recorder recorder;
+    gamefile::decode_game(path.c_str(), recorder, runs);
+    EXPECT_EQ(recorder.events, expected);
+    EXPECT_TRUE(same_records(recorder.game, small_game()));
+  }
+  fs::remove(path);
+}
+
+// A negative count or length is handed on and then stands for no items.
+TEST(GameFile, NegativeCountsHoldNoItems) {
+  std::string path = temp_path("negative");
+  {
+    std::ofstream out(path, std::ios::binary);
+    // 1 string of length -2, -1 globals, -1 properties, -3 words, 1 class of -1 phrases,
+    // 1 method with -1 of each list.
+    const int words[] = {1, -2, -1, -1, -3, 1, -1, 1, 0, -1, 2, -1, -1, -1, 5, -1};
+    out.write("umv\0", 4);
+    for (int w : words) out.put(static_cast<char>(w & 0xFF)).put(static_cast<char>((w >> 8) & 0xFF));
+  }
+  Recorder recorder;
+  gamefile::decode_game(path.c_str(), recorder, gamefile::Runs::whole);
+  const std::vector<std::string> expected = {
+      "count strings 1", "count string_length -2", "string ", "end strings", "count globals -1", "end globals",
+      "count properties -1", "end properties", "count vocabulary -3", "end vocabulary", "count classes 1",
+      "count phrases -1", "end phrases", "end classes", "count methods 1", "init 0", "select -1", "method 2",
+      "count arguments -1", "end arguments", "count locals -1", "end locals", "count patterns -1",
+      "end patterns", "message 5", "count instructions -1", "code 0", "end instructions", "end methods"};
+  EXPECT_EQ(recorder.events, expected);
+  fs::remove(path);
 }
 
 TEST(GameFile, ReadsAcrossBufferRefillsAndLargeBlocks) {
@@ -76,7 +249,7 @@ TEST(GameFile, ReadsAcrossBufferRefillsAndLargeBlocks) {
   checked_read(in, back.data() + at, back.size() - at);
   EXPECT_EQ(back, data);
   checked_close(in);
-  std::filesystem::remove(path);
+  fs::remove(path);
 }
 
 TEST(GameFile, TypeNames) {
@@ -88,13 +261,131 @@ TEST(GameFile, TypeNames) {
   EXPECT_EQ(type_name(-1), nullptr);
 }
 
-TEST(Opcodes, OperandFlagsAndRange) {
-  int with_operand = 0;
-  for (const OpcodeInfo& info : opcode_table) with_operand += info.has_operand;
-  EXPECT_EQ(with_operand, 12);
+TEST(Opcodes, LookupRange) {
   EXPECT_EQ(find_opcode(45), nullptr);
   EXPECT_EQ(find_opcode(-1), nullptr);
   EXPECT_EQ(find_opcode(44)->name, "NEXT");
+}
+
+// A source that makes the compiler use every instruction.
+constexpr const char* every_instruction = R"(property object link
+property int n
+object thing
+class box { {box} }
+method int pick { return 1 }
+method int f int a { return a + 1 }
+method g object o pick verbs { {open o} } { o n = 2 if o n == 2 or o n != 3 return }
+method init {
+  int i object o
+  o = create box
+  thing = o
+  o link = o
+  i = this f 3
+  this g o
+  if o exists and not (o is box) or o == thing or o != o link print 1
+  while i < 10 { i = i + 1 if i > 5 break if i >= 4 continue }
+  do i = i - 1 while i <= 0
+  print - i * 2 / 3 % 4
+  print random 6
+  print "text"
+  o = object 1
+  o = o next
+  if load print 0
+  save
+  if i > 100 quit
+  destroy thing
+  exit
+}
+)";
+
+// Compiles the source with umc and decodes the game file it writes.
+Recorder compile_and_decode(const std::string& source) {
+  fs::path dir = temp_path("table");
+  fs::create_directories(dir);
+  std::ofstream(dir / "game.s", std::ios::binary) << source;
+  std::string command = "cd '" + dir.string() + "' && '" UMVIR_BIN_DIR "/umc' game >/dev/null 2>&1";
+  int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "umc failed";
+  Recorder recorder;
+  if (fs::exists(dir / "game")) gamefile::decode_game((dir / "game").c_str(), recorder, gamefile::Runs::whole);
+  fs::remove_all(dir);
+  return recorder;
+}
+
+// Follows every path through each method the compiler wrote with the table's stack effects and
+// flow: no instruction takes more than the stack holds or a cell of the wrong kind, paths meet
+// with the same stack, a return leaves the stack as the method found it, and every operand is
+// in the range its kind names. A row that misstates an instruction the compiler uses fails.
+TEST(Opcodes, TableDescribesTheCompilersCode) {
+  Recorder compiled = compile_and_decode(every_instruction);
+  const gamefile::GameFile& game = compiled.game;
+  ASSERT_FALSE(game.methods.empty());
+  std::vector<bool> used(nopcodes);
+  for (std::size_t k = 0; k < game.methods.size(); ++k) {
+    const gamefile::Method& m = game.methods[k];
+    const int ncode = static_cast<int>(m.code.size());
+    std::vector<std::vector<Slot>> reached(m.code.size() + 1);
+    std::vector<bool> seen(m.code.size() + 1);
+    std::vector<std::pair<int, std::vector<Slot>>> work{{0, {}}};
+    while (!work.empty()) {
+      auto [i, stack] = work.back();
+      work.pop_back();
+      if (seen[static_cast<std::size_t>(i)]) {
+        EXPECT_EQ(reached[static_cast<std::size_t>(i)], stack) << "method " << k << ", paths meet at " << i;
+        continue;
+      }
+      seen[static_cast<std::size_t>(i)] = true;
+      reached[static_cast<std::size_t>(i)] = stack;
+      if (i == ncode) {
+        EXPECT_TRUE(stack.empty()) << "method " << k << " falls off its end with values on the stack";
+        continue;
+      }
+      Instruction ins = m.code[static_cast<std::size_t>(i)];
+      const OpcodeInfo* info = find_opcode(ins.opcode);
+      ASSERT_NE(info, nullptr) << "method " << k << ", instruction " << i;
+      used[ins.opcode] = true;
+      SCOPED_TRACE(std::string(info->name) + " at " + std::to_string(i) + " of method " + std::to_string(k));
+      int operand = ins.operand, target = i + 1 + operand;
+      auto within = [&](std::size_t count) { return operand >= 0 && static_cast<std::size_t>(operand) < count; };
+      switch (info->operand) {
+        case Operand::jump: EXPECT_TRUE(target >= 0 && target <= ncode); break;
+        case Operand::local: EXPECT_TRUE(within(m.locals.size())); break;
+        case Operand::argument: EXPECT_TRUE(within(m.arguments.size())); break;
+        case Operand::global: EXPECT_TRUE(within(game.globals.size())); break;
+        case Operand::property: EXPECT_TRUE(within(game.properties.size())); break;
+        case Operand::method: EXPECT_TRUE(within(game.methods.size())); break;
+        case Operand::klass: EXPECT_TRUE(within(game.classes.size())); break;
+        case Operand::none: EXPECT_EQ(operand, 0); break;
+        case Operand::constant: break;
+      }
+      for (int c = 0; c < info->stack.pops; ++c) {
+        ASSERT_FALSE(stack.empty()) << "takes more than the stack holds";
+        EXPECT_EQ(stack.back(), info->stack.popped[static_cast<std::size_t>(c)]);
+        stack.pop_back();
+      }
+      if (info->stack.call) {
+        std::size_t cells = game.methods[static_cast<std::size_t>(operand)].arguments.size() + 1;
+        ASSERT_GE(stack.size(), cells) << "a call takes more than the stack holds";
+        for (std::size_t c = 0; c < cells; ++c) {
+          EXPECT_EQ(stack.back(), Slot::value);
+          stack.pop_back();
+        }
+      }
+      for (int c = 0; c < info->stack.pushes; ++c) stack.push_back(info->stack.pushed);
+      switch (info->flow) {
+        case Flow::next: work.push_back({i + 1, stack}); break;
+        case Flow::jump: work.push_back({target, stack}); break;
+        case Flow::branch:
+          work.push_back({target, stack});
+          work.push_back({i + 1, stack});
+          break;
+        case Flow::returns: EXPECT_TRUE(stack.empty()) << "returns with values on the stack"; break;
+        case Flow::exits: break;
+      }
+    }
+  }
+  for (int op = 0; op < nopcodes; ++op)
+    EXPECT_TRUE(used[static_cast<std::size_t>(op)]) << opcode_table[op].name << " unused";
 }
 
 }  // namespace
