@@ -37,7 +37,7 @@ Phrase phrase(Compiler& c) {
   c.expect_char('{');
   while (c.token() == T_IDENT) {
     Name* word = c.expect_identifier();
-    tree_find_or_insert(c.tables.vocabulary, word);
+    c.tables.vocabulary.insert(word);
     result.words.push_back(word);
   }
   c.expect_char('}');

@@ -78,7 +78,7 @@ int run_compiler(int argc, char** argv) {
   std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
   std::printf("%s\n", UMVIR_BANNER("compiler"));
   if (argc != 2 || std::strcmp(argv[1], "?") == 0) fatal("Usage: umc filename");
-  std::string source = add_extension(argv[1], ".s", false);
+  std::string source = add_extension(argv[1], ".s");
   std::string bytes = read_source(source.c_str());
   return compile_game(std::move(bytes), game_file_name(argv[1]), stdout);
 }

@@ -1,16 +1,5 @@
 #include "compiler/tables.h"
 
-#include <cstring>
-
-namespace {
-
-int compare_vocabulary(const void* item, const void* key) {
-  return std::strcmp(static_cast<const Name*>(item)->text, static_cast<const Name*>(key)->text);
-}
-
-}  // namespace
-
-Tables::Tables() : vocabulary(compare_vocabulary) {}
 
 int Tables::add_string(std::string_view text) {
   strings.emplace_back(text);

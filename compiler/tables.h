@@ -4,14 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "compiler/names.h"
 #include "format/gamefile.h"
-#include "support/tree.h"
+
+// Orders names by their spelling, byte by byte: the order of the game file's vocabulary.
+struct BySpelling {
+  bool operator()(const Name* a, const Name* b) const { return std::strcmp(a->text, b->text) < 0; }
+};
 
 // The type stack's reference flag: a variable or property access directly followed by "=".
 inline constexpr int REFERENCE_FLAG = 0x1000;
@@ -49,14 +55,12 @@ struct MethodRecord {
 
 // The tables of one compilation. The Names they point to belong to the same compilation.
 struct Tables {
-  Tables();
-
   std::vector<std::string> strings;  // entry 0 is "*NULL STRING*"
   std::vector<Variable> globals;     // global 0 is player
   std::vector<Variable> properties;
   std::vector<ClassRecord> classes;
   std::deque<MethodRecord> methods;  // a deque: the method being compiled stays in place
-  tree vocabulary;                   // every phrase and pattern word, each once
+  std::set<const Name*, BySpelling> vocabulary;  // every phrase and pattern word, each once
 
   // The number of a new string entry; appends the text.
   int add_string(std::string_view text);

@@ -32,11 +32,11 @@ int vocabulary_index(const SortedWords& vocab, const Name* word) {
   return static_cast<int>(result - vocab.data());
 }
 
-// The vocabulary tree's words by an in-order walk.
+// The vocabulary's words in its order.
 SortedWords sorted_vocabulary(const Tables& tables) {
   SortedWords vocab;
-  vocab.reserve(tables.vocabulary.items.size());
-  for (void* item : tables.vocabulary.items) vocab.push_back(static_cast<const Name*>(item)->text);
+  vocab.reserve(tables.vocabulary.size());
+  for (const Name* word : tables.vocabulary) vocab.push_back(word->text);
   return vocab;
 }
 

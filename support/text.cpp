@@ -14,8 +14,7 @@ std::uint8_t hex_byte(char first, char second) {
   return static_cast<std::uint8_t>(((hex_digit_value(first) << 4) & 0xFF) | hex_digit_value(second));
 }
 
-const char* add_extension(const char* name, const char* extension, bool force) {
-  static std::string result;
+std::string add_extension(const char* name, const char* extension) {
   std::size_t n = std::strlen(name);
   std::size_t p = 0;
   for (std::size_t i = n; i-- > 1;) {
@@ -24,11 +23,8 @@ const char* add_extension(const char* name, const char* extension, bool force) {
       break;
     }
   }
-  bool has_extension = n > 0 && name[p] == '.';
-  if (has_extension && !force) return name;
-  result.assign(name, has_extension ? p : n);
-  result += extension;
-  return result.c_str();
+  if (n > 0 && name[p] == '.') return name;
+  return std::string(name) + extension;
 }
 
 int compare_word_ptrs(const void* a, const void* b) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The value of one hex digit, computed without rejecting anything: 'a'..'z' give c - 87,
 // 'A'..'Z' give c - 55, every other character c - 48, all modulo 256.
@@ -10,11 +11,10 @@ std::uint8_t hex_digit_value(char c);
 // The byte that two such digits form: ((first << 4) & 0xFF) | second, kept to 8 bits.
 std::uint8_t hex_byte(char first, char second);
 
-// Adds a default extension to a name that has none or, with force, replaces an existing one.
-// The name has an extension when the last '.', '/' or '\' at a position from 1 on (or the
-// first character, when there is none) is a '.'. The result is either name itself or a static
-// buffer that the next call overwrites.
-const char* add_extension(const char* name, const char* extension, bool force);
+// The name with a default extension added when it has none. The name has an extension when the
+// last '.', '/' or '\' at a position from 1 on (or the first character, when there is none)
+// is a '.'.
+std::string add_extension(const char* name, const char* extension);
 
 // Comparison for bsearch/qsort over an array of pointers to terminated strings: a and b each
 // designate an element; the result is the byte-wise comparison of the two texts.

@@ -11,36 +11,14 @@
 #include <vector>
 
 #include "support/checked.h"
-#include "support/list.h"
 #include "support/own_stack.h"
 #include "support/random.h"
 #include "support/sanitizer.h"
 #include "support/ring.h"
 #include "support/stack_guard.h"
 #include "support/text.h"
-#include "support/tree.h"
 
 namespace {
-
-char* heap_copy(const char* text) {
-  char* copy = static_cast<char*>(checked_alloc(std::strlen(text) + 1));
-  std::strcpy(copy, text);
-  return copy;
-}
-
-TEST(List, AppendKeepsTailLink) {
-  list l;
-  EXPECT_EQ(list_length(l.first), 0);
-  EXPECT_EQ(l.last, &l.first);
-  list_node a{}, b{};
-  list_append(l, &a);
-  EXPECT_EQ(l.first, &a);
-  EXPECT_EQ(l.last, &a.next);
-  list_append(l, &b);
-  EXPECT_EQ(a.next, &b);
-  EXPECT_EQ(b.next, nullptr);
-  EXPECT_EQ(list_length(l.first), 2);
-}
 
 struct Item {
   ring_node link;
@@ -76,23 +54,6 @@ TEST(Ring, InsertRemoveClear) {
   EXPECT_EQ(sentinel.next, &sentinel);
 }
 
-TEST(Tree, InternAndFindOrInsert) {
-  tree t(compare_strings);
-  char* key = heap_copy("key");
-  EXPECT_EQ(tree_intern(t, key), key);
-  // A second copy of a stored word gives the stored copy (the second is freed).
-  EXPECT_EQ(tree_intern(t, heap_copy("key")), key);
-  char* again = heap_copy("key");
-  EXPECT_EQ(tree_find_or_insert(t, again), key);
-  std::free(again);  // left alone by tree_find_or_insert
-  for (const char* w : {"keys", "brass", "_x", "door9", "door10"}) tree_find_or_insert(t, heap_copy(w));
-  std::vector<std::string> walk;
-  for (void* item : t.items) walk.push_back(static_cast<const char*>(item));
-  EXPECT_EQ(walk, (std::vector<std::string>{"_x", "brass", "door10", "door9", "key", "keys"}));
-  EXPECT_STREQ(static_cast<const char*>(tree_find(t, "door9")), "door9");
-  EXPECT_EQ(tree_find(t, "nothing"), nullptr);
-}
-
 TEST(Text, HexDigits) {
   struct Case { char a, b; int byte; };
   for (Case c : {Case{'4', '1', 0x41}, Case{'f', 'F', 0xFF}, Case{'0', 'g', 0x10}, Case{'g', '0', 0x00}}) {
@@ -104,15 +65,12 @@ TEST(Text, HexDigits) {
 }
 
 TEST(Text, AddExtension) {
-  struct Case { const char* name; bool force; const char* result; };
-  for (Case c : {Case{"castle", false, "castle.s"}, Case{"castle.adv", false, "castle.adv"},
-                 Case{"castle.adv", true, "castle.s"}, Case{"my.dir\\castle", false, "my.dir\\castle.s"},
-                 Case{"..\\games\\castle", false, "..\\games\\castle.s"}, Case{".s", false, ".s"},
-                 Case{"a/b.c/d", false, "a/b.c/d.s"}, Case{"", false, ".s"}, Case{"x.", true, "x.s"}}) {
-    EXPECT_STREQ(add_extension(c.name, ".s", c.force), c.result) << c.name;
+  struct Case { const char* name; const char* result; };
+  for (Case c : {Case{"castle", "castle.s"}, Case{"castle.adv", "castle.adv"}, Case{"my.dir\\castle", "my.dir\\castle.s"},
+                 Case{"..\\games\\castle", "..\\games\\castle.s"}, Case{".s", ".s"}, Case{"a/b.c/d", "a/b.c/d.s"},
+                 Case{"", ".s"}, Case{"x.", "x."}}) {
+    EXPECT_EQ(add_extension(c.name, ".s"), c.result) << c.name;
   }
-  const char* same = "castle.adv";
-  EXPECT_EQ(add_extension(same, ".s", false), same);
 }
 
 TEST(Text, CompareWordPtrsForBinarySearch) {
