@@ -128,10 +128,10 @@ TEST(Text, CompareWordPtrsForBinarySearch) {
 TEST(Random, SeedAndDrawRule) {
   EXPECT_EQ(random_seed_for(37, 25, 50), 3 * 6000 + 25 * 100 + 50);
   EXPECT_EQ(random_seed_for(11, 25, 50), 25 * 100 + 50);
-  set_random_state(1);
-  EXPECT_EQ(draw_random(), 16838);
-  EXPECT_EQ(draw_random(), 5758);
-  EXPECT_EQ(draw_random(), 10113);
+  Random random;  // state 1 until seeded
+  EXPECT_EQ(random.draw(), 16838);
+  EXPECT_EQ(random.draw(), 5758);
+  EXPECT_EQ(random.draw(), 10113);
 }
 
 // Recurses a kilobyte at a time until the stack guard calls a halt; records the deepest frame.
