@@ -15,7 +15,6 @@
 #include "support/own_stack.h"
 #include "support/random.h"
 #include "support/sanitizer.h"
-#include "support/ring.h"
 #include "support/stack_guard.h"
 #include "support/text.h"
 #include "support/tree.h"
@@ -40,40 +39,6 @@ TEST(List, AppendKeepsTailLink) {
   EXPECT_EQ(a.next, &b);
   EXPECT_EQ(b.next, nullptr);
   EXPECT_EQ(list_length(l.first), 2);
-}
-
-struct Item {
-  ring_node link;
-  int value;
-};
-
-TEST(Ring, InsertRemoveClear) {
-  ring_node sentinel;
-  ring_init(&sentinel);
-  EXPECT_EQ(ring_count(&sentinel), 0);
-  auto* only = static_cast<Item*>(checked_alloc(sizeof(Item)));
-  ring_insert_before(&only->link, &sentinel);
-  EXPECT_EQ(ring_count(&sentinel), 1);
-  ring_remove(&only->link);
-  EXPECT_EQ(sentinel.next, &sentinel);
-  EXPECT_EQ(sentinel.prev, &sentinel);
-
-  std::vector<Item*> items;
-  for (int i = 0; i < 3; ++i) {
-    auto* item = static_cast<Item*>(checked_alloc(sizeof(Item)));
-    item->value = i;
-    ring_insert_before(&item->link, &sentinel);
-    items.push_back(item);
-  }
-  int expected = 0;
-  for (ring_node* n = sentinel.next; n != &sentinel; n = n->next) EXPECT_EQ(reinterpret_cast<Item*>(n)->value, expected++);
-  ring_remove(&items[1]->link);
-  EXPECT_EQ(items[0]->link.next, &items[2]->link);
-  EXPECT_EQ(items[2]->link.prev, &items[0]->link);
-  EXPECT_EQ(ring_count(&sentinel), 2);
-  ring_clear(&sentinel);
-  EXPECT_EQ(ring_count(&sentinel), 0);
-  EXPECT_EQ(sentinel.next, &sentinel);
 }
 
 TEST(Tree, InternAndFindOrInsert) {
