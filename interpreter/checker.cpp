@@ -31,7 +31,7 @@ bool is_value_type(int code) { return code == INT || code == STR || code == OBJE
 bool is_selector(const Program& program, int k) {
   if (k < 0 || k >= program.nmethods()) return false;
   const Method& m = program.methods[static_cast<std::size_t>(k)];
-  return m.nargs() == 0 && m.type == INT;
+  return m.nargs == 0 && m.type == INT;
 }
 
 void check_tables(const Program& program) {
@@ -56,7 +56,7 @@ void check_tables(const Program& program) {
   }
   const int init = program.initmethod;
   if (init < 0 || init >= program.nmethods()) refuse_game("init method %d does not exist", init);
-  if (program.methods[static_cast<std::size_t>(init)].nargs() != 0) refuse_game("the init method takes arguments");
+  if (program.methods[static_cast<std::size_t>(init)].nargs != 0) refuse_game("the init method takes arguments");
   if (program.selectmethod != -1 && !is_selector(program, program.selectmethod))
     refuse_game("select_addressee method %d is not an int method without arguments", program.selectmethod);
 }
@@ -64,30 +64,30 @@ void check_tables(const Program& program) {
 void check_header(const Program& program, int k) {
   const Method& m = program.methods[static_cast<std::size_t>(k)];
   if (m.type < VOID || m.type > OBJECT) refuse_game("method %d has return type code %d", k, m.type);
-  for (int a = 0; a < m.nargs(); ++a) {
+  for (int a = 0; a < m.nargs; ++a) {
     auto at = static_cast<std::size_t>(a);
     if (!is_value_type(m.argtypes[at])) refuse_game("method %d, argument %d has type code %d", k, a, m.argtypes[at]);
     if (m.selectors[at] != -1 && !is_selector(program, m.selectors[at]))
       refuse_game("method %d, argument %d: selector %d is not an int method without arguments", k, a, m.selectors[at]);
   }
-  for (int v = 0; v < m.nvars(); ++v)
+  for (int v = 0; v < m.nvars; ++v)
     if (!is_value_type(m.vartypes[static_cast<std::size_t>(v)]))
       refuse_game("method %d, local variable %d has type code %d", k, v, m.vartypes[static_cast<std::size_t>(v)]);
   for (std::size_t p = 0; p < m.verbs.size(); ++p)
     for (int entry : m.verbs[p]) {
       if (entry >= 0 && entry >= program.nvocab())
         refuse_game("method %d, pattern %zu: word %d is not in the vocabulary", k, p, entry);
-      if (entry < 0 && ~entry >= m.nargs())
+      if (entry < 0 && ~entry >= m.nargs)
         refuse_game("method %d, pattern %zu: argument %d does not exist", k, p, ~entry);
     }
   if (m.message != -1 && (m.message < 0 || m.message >= program.nstrings()))
     refuse_game("method %d: message %d is not in the string table", k, m.message);
-  if (m.ninstructions() > max_code) refuse_game("method %d has %d instructions", k, m.ninstructions());
+  if (m.ncode > max_code) refuse_game("method %d has %d instructions", k, m.ncode);
 }
 
 void check_operands(const Program& program, int k) {
   const Method& m = program.methods[static_cast<std::size_t>(k)];
-  for (int i = 0; i < m.ninstructions(); ++i) {
+  for (int i = 0; i < m.ncode; ++i) {
     int opcode = m.opcode(i), operand = m.operand(i);
     if (opcode >= nopcodes) refuse_game("method %d, instruction %d: unknown opcode %d", k, i, opcode);
     auto in_range = [&](int count, const char* what) {
@@ -98,11 +98,11 @@ void check_operands(const Program& program, int k) {
       case Op::JMP:
       case Op::JF:
       case Op::JT:
-        if (i + 1 + operand < 0 || i + 1 + operand > m.ninstructions())
+        if (i + 1 + operand < 0 || i + 1 + operand > m.ncode)
           refuse_game("method %d, instruction %d: jump to %d is outside the method", k, i, i + 1 + operand);
         break;
-      case Op::REFLOCALVAR: in_range(m.nvars(), "local variable"); break;
-      case Op::REFARG: in_range(m.nargs(), "argument"); break;
+      case Op::REFLOCALVAR: in_range(m.nvars, "local variable"); break;
+      case Op::REFARG: in_range(m.nargs, "argument"); break;
       case Op::REFGLOBALVAR: in_range(program.nglobals(), "global"); break;
       case Op::REFPROPERTY: in_range(program.nprops(), "property"); break;
       case Op::CALLPROC:
@@ -133,7 +133,7 @@ struct StackState {
 class StackCheck {
  public:
   StackCheck(const Program& program, int k)
-      : program_(program), k_(k), m_(program.methods[static_cast<std::size_t>(k)]), ncode_(m_.ninstructions()),
+      : program_(program), k_(k), m_(program.methods[static_cast<std::size_t>(k)]), ncode_(m_.ncode),
         states_(static_cast<std::size_t>(ncode_)) {
     // An instruction pushes at most one cell, so there are never more nodes than instructions
     // and the root.
@@ -144,9 +144,9 @@ class StackCheck {
   // Follows every path from the first instruction; returns the largest depth before any
   // reachable instruction.
   int run() {
-    if (ncode_ == 0) return m_.nvars();
-    int maxdepth = m_.nvars();
-    reach(0, StackState{m_.nvars(), 0});
+    if (ncode_ == 0) return m_.nvars;
+    int maxdepth = m_.nvars;
+    reach(0, StackState{m_.nvars, 0});
     while (!work_.empty()) {
       int i = work_.back();
       work_.pop_back();
@@ -174,7 +174,7 @@ class StackCheck {
   }
 
   void pop(int i, StackState& s, bool ref) {
-    if (s.depth <= m_.nvars()) fail(i, "takes more values than the stack holds");
+    if (s.depth <= m_.nvars) fail(i, "takes more values than the stack holds");
     if (node(s.top).ref != ref) fail(i, ref ? "needs a variable reference" : "takes a variable reference as a value");
     s.top = node(s.top).below;
     --s.depth;
@@ -186,7 +186,7 @@ class StackCheck {
   // Continues a path at instruction j (ncode: the end of the method) with state s.
   void reach(int j, StackState s, int from = -1) {
     if (j == ncode_) {
-      if (s.depth != m_.nvars()) fail(from, "leaves values on the stack at the end of the method");
+      if (s.depth != m_.nvars) fail(from, "leaves values on the stack at the end of the method");
       return;
     }
     StackState& recorded = states_[static_cast<std::size_t>(j)];
@@ -238,7 +238,7 @@ class StackCheck {
         break;
       case Op::CALLPROC:
       case Op::CALLFUNC:
-        values(program_.methods[static_cast<std::size_t>(operand)].nargs() + 1);
+        values(program_.methods[static_cast<std::size_t>(operand)].nargs + 1);
         if (static_cast<Op>(m_.opcode(i)) == Op::CALLFUNC) push(s, false);
         break;
       case Op::DESTROY:
@@ -255,7 +255,7 @@ class StackCheck {
         values(1);
         [[fallthrough]];
       case Op::RETPROC:
-        if (s.depth != m_.nvars()) fail(i, "returns with values left on the stack");
+        if (s.depth != m_.nvars) fail(i, "returns with values left on the stack");
         return;
       case Op::NOT:
       case Op::EXISTS:

@@ -66,11 +66,6 @@ class Console {
   // Whether the last line read was longer than the buffer and was cut.
   bool line_cut() const { return line_cut_; }
 
-  // The wrapping state, for tests.
-  int column() const { return column_; }
-  int linecount() const { return linecount_; }
-  int pending() const { return wordlen_; }
-
  private:
   void put(std::string_view bytes) { io_.write(bytes); }
   void print_word_piece();

@@ -24,6 +24,9 @@
 namespace umi {
 
 inline constexpr int STACK_CELLS = 1024;
+// Every nested activation holds at least its receiver on the stack, so this many frames are
+// never all in use.
+inline constexpr int MAX_FRAMES = 2 * STACK_CELLS;
 
 // The caller's state kept while a called method runs.
 struct Frame {
@@ -47,7 +50,10 @@ struct Game {
   Cell scratch = 0;  // the cell that stands for every property of null
   std::array<Cell, STACK_CELLS> stack{};
   int sp = 0;
-  std::vector<Frame> frames;  // of the calls that the running methods made
+  // The calls that the running methods made: the first nframes of MAX_FRAMES entries. Between
+  // commands there are none.
+  std::vector<Frame> frames;
+  int nframes = 0;
   bool gameover = false;
   Random random;
   Console console;

@@ -59,19 +59,19 @@ void read_phrase(BinFile& file, Phrase& phrase, const char* what) {
 
 void read_method(BinFile& file, Method& m) {
   m.type = read_word(file);
-  std::int16_t nargs = read_count(file, "arguments");
-  if (nargs > 0) {
-    m.argtypes.resize(static_cast<std::size_t>(nargs));
-    m.selectors.resize(static_cast<std::size_t>(nargs));
-    for (int a = 0; a < nargs; ++a) {
+  m.nargs = read_count(file, "arguments");
+  if (m.nargs > 0) {
+    m.argtypes.resize(static_cast<std::size_t>(m.nargs));
+    m.selectors.resize(static_cast<std::size_t>(m.nargs));
+    for (int a = 0; a < m.nargs; ++a) {
       m.argtypes[static_cast<std::size_t>(a)] = read_word(file);
       m.selectors[static_cast<std::size_t>(a)] = read_word(file);
     }
   }
-  std::int16_t nvars = read_count(file, "local variables");
-  if (nvars > 0) {
-    m.vartypes.resize(static_cast<std::size_t>(nvars));
-    read_words(file, m.vartypes.data(), nvars);
+  m.nvars = read_count(file, "local variables");
+  if (m.nvars > 0) {
+    m.vartypes.resize(static_cast<std::size_t>(m.nvars));
+    read_words(file, m.vartypes.data(), m.nvars);
   }
   std::int16_t nverbs = read_count(file, "verb patterns");
   if (nverbs > 0) {
@@ -79,12 +79,12 @@ void read_method(BinFile& file, Method& m) {
     for (int v = 0; v < nverbs; ++v) read_phrase(file, m.verbs[static_cast<std::size_t>(v)], "pattern entries");
   }
   m.message = read_word(file);
-  std::int16_t ncode = read_count(file, "instructions");
-  if (ncode > 0) {
-    m.code.resize(static_cast<std::size_t>(ncode) * 2);
-    checked_read(file, m.code.data(), static_cast<std::size_t>(ncode) * 4);
+  m.ncode = read_count(file, "instructions");
+  if (m.ncode > 0) {
+    m.code.resize(static_cast<std::size_t>(m.ncode) * 2);
+    checked_read(file, m.code.data(), static_cast<std::size_t>(m.ncode) * 4);
     auto* bytes = reinterpret_cast<unsigned char*>(m.code.data());
-    for (std::size_t i = 0; i < static_cast<std::size_t>(ncode) * 2; ++i)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m.ncode) * 2; ++i)
       m.code[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));
   }
 }

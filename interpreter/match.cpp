@@ -10,6 +10,17 @@ namespace umi {
 
 namespace {
 
+// The first class, in table order, with a phrase equal to the n entries at run; -1 for none.
+int find_class(const Program& program, const std::int16_t* run, int n);
+
+// The first live object of class c, oldest first, that selector s accepts (any object of the
+// class when s is -1); null when none does. Selectors are game code and may create, destroy
+// or restore objects: the walk goes on after the object just tried (after its place in
+// creation order when the selector destroyed it), so objects created meanwhile are reached
+// too, and it ends with null once a restore has replaced the list. An object that its own
+// selector destroyed is not accepted.
+Cell find_object(Game& game, int s, int c);
+
 // A phrase as a key: its entries' bytes.
 std::string phrase_key(const std::int16_t* words, int n) {
   return std::string(reinterpret_cast<const char*>(words), static_cast<std::size_t>(n) * sizeof(std::int16_t));
@@ -18,7 +29,7 @@ std::string phrase_key(const std::int16_t* words, int n) {
 // Tries one pattern of method m against the command entries; fills the game's cmdargs and
 // bound.
 bool try_pattern(Game& game, const Method& m, const Phrase& pattern, const std::int16_t* command, int ncommand) {
-  std::fill(game.bound.begin(), game.bound.begin() + m.nargs(), 0);
+  std::fill(game.bound.begin(), game.bound.begin() + m.nargs, 0);
   const int nwords = static_cast<int>(pattern.size());
   int p = 0, left = ncommand;
   for (int k = 0;; ++k) {
@@ -75,7 +86,7 @@ void dispatch_command(Game& game, int m, int addressee_class) {
       return;
     }
   }
-  for (int i = 0; i < method.nargs(); ++i) {
+  for (int i = 0; i < method.nargs; ++i) {
     auto a = static_cast<std::size_t>(i);
     Cell& cell = game.cmdargs[a];
     if (!game.bound[a]) {
@@ -90,16 +101,7 @@ void dispatch_command(Game& game, int m, int addressee_class) {
     }
   }
   Cell result;
-  run_method(game, receiver, m, method.nargs() > 0 ? game.cmdargs.data() : nullptr, &result);
-}
-
-}  // namespace
-
-void index_phrases(Program& program) {
-  program.class_of_phrase.clear();
-  for (int c = 0; c < program.nclasses(); ++c)
-    for (const Phrase& phrase : program.classes[static_cast<std::size_t>(c)].phrases)
-      program.class_of_phrase.emplace(phrase_key(phrase.data(), static_cast<int>(phrase.size())), c);  // keeps the first
+  run_method(game, receiver, m, method.nargs > 0 ? game.cmdargs.data() : nullptr, &result);
 }
 
 int find_class(const Program& program, const std::int16_t* run, int n) {
@@ -136,6 +138,15 @@ Cell find_object(Game& game, int s, int c) {
   return 0;
 }
 
+}  // namespace
+
+void index_phrases(Program& program) {
+  program.class_of_phrase.clear();
+  for (int c = 0; c < program.nclasses(); ++c)
+    for (const Phrase& phrase : program.classes[static_cast<std::size_t>(c)].phrases)
+      program.class_of_phrase.emplace(phrase_key(phrase.data(), static_cast<int>(phrase.size())), c);  // keeps the first
+}
+
 void match_command(Game& game) {
   const Program& program = game.code();
   for (;;) {
@@ -155,9 +166,9 @@ void match_command(Game& game) {
     }
     for (int m = 0; m < program.nmethods(); ++m) {
       const Method& method = program.methods[static_cast<std::size_t>(m)];
-      if (static_cast<std::size_t>(method.nargs()) > game.cmdargs.size()) {
-        game.cmdargs.resize(static_cast<std::size_t>(method.nargs()));
-        game.bound.resize(static_cast<std::size_t>(method.nargs()));
+      if (static_cast<std::size_t>(method.nargs) > game.cmdargs.size()) {
+        game.cmdargs.resize(static_cast<std::size_t>(method.nargs));
+        game.bound.resize(static_cast<std::size_t>(method.nargs));
       }
       for (const Phrase& pattern : method.verbs) {
         if (try_pattern(game, method, pattern, command, ncommand)) {

@@ -14,7 +14,9 @@ constexpr std::uint32_t max_slots = 65536;
 }  // namespace
 
 ObjectStore::ObjectStore(int nprops) : nprops_(static_cast<std::size_t>(nprops)) {
-  slots_.push_back(Slot{no_object, 0, 0, 0, 0, 0});
+  slots_.push_back(Slot{no_object, 0, 0, 0, 0});
+  nslots_ = 1;
+  serials_.push_back(0);
   cells_.resize(nprops_);
 }
 
@@ -25,18 +27,19 @@ Cell ObjectStore::create(int cls) {
     free_.pop_back();
     std::fill_n(props(slot), nprops_, Cell{0});
   } else {
-    if (slots_.size() + 1 >= max_slots) {
+    if (nslots_ + 1 >= max_slots) {
       // Every handle is taken: no more objects can be told apart.
-      fatal("ERROR - Can't allocate %zu bytes of memory", sizeof(Slot) + nprops_ * sizeof(Cell));
+      fatal("ERROR - Can't allocate %zu bytes of memory", sizeof(Slot) + sizeof(std::uint64_t) + nprops_ * sizeof(Cell));
     }
-    slot = static_cast<std::uint32_t>(slots_.size());
-    slots_.push_back(Slot{no_object, 1, 0, 0, 0, 0});
+    slot = nslots_++;
+    slots_.push_back(Slot{no_object, 1, 0, 0, 0});
+    serials_.push_back(0);
     cells_.resize(cells_.size() + nprops_);
   }
   Slot& s = slots_[slot];
   s.live_generation = s.generation;
   s.cls = static_cast<std::int16_t>(cls);
-  s.serial = ++created_;
+  serials_[slot] = ++created_;
   // Linked in at the newest end, before the head.
   s.next = 0;
   s.prev = slots_[0].prev;
@@ -85,7 +88,7 @@ std::uint32_t ObjectStore::room_after_free() const {
   for (std::uint32_t n = first(); n != 0; n = next(n))
     if (slots_[n].generation != 0xFFFF) ++reusable;
   // create hands out new slots while one more would still be below max_slots.
-  return reusable + (max_slots - 1 - static_cast<std::uint32_t>(slots_.size()));
+  return reusable + (max_slots - 1 - nslots_);
 }
 
 Cell ObjectStore::nth(int n) const {

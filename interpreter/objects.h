@@ -30,14 +30,14 @@ class ObjectStore {
   std::uint32_t slot_of(Cell c) const {
     std::uint32_t slot = static_cast<std::uint16_t>(c);
     std::uint32_t generation = static_cast<std::uint32_t>(c) >> 16;
-    return slot < slots_.size() && slots_[slot].live_generation == generation ? slot : 0;
+    return slot < nslots_ && slots_[slot].live_generation == generation ? slot : 0;
   }
   bool exists(Cell c) const { return slot_of(c) != 0; }
 
   // Of a live object's slot: its class, handle, creation number and property cells.
   std::int16_t class_of(std::uint32_t slot) const { return slots_[slot].cls; }
   Cell handle_of(std::uint32_t slot) const { return static_cast<Cell>(slots_[slot].generation) << 16 | slot; }
-  std::uint64_t serial_of(std::uint32_t slot) const { return slots_[slot].serial; }
+  std::uint64_t serial_of(std::uint32_t slot) const { return serials_[slot]; }
   Cell* props(std::uint32_t slot) { return cells_.data() + slot * nprops_; }
   const Cell* props(std::uint32_t slot) const { return cells_.data() + slot * nprops_; }
 
@@ -77,7 +77,7 @@ class ObjectStore {
   std::uint16_t count() const { return static_cast<std::uint16_t>(live_); }
 
   // Slots in the table, slot 0 included: the size a map indexed by slot needs.
-  std::size_t nslots() const { return slots_.size(); }
+  std::size_t nslots() const { return nslots_; }
 
  private:
   struct Slot {
@@ -87,7 +87,6 @@ class ObjectStore {
     std::uint16_t generation;  // of the live object, or the next one the slot hands out
     std::int16_t cls;
     std::uint32_t next, prev;  // creation order; slot 0 heads the list
-    std::uint64_t serial;      // creation number, rising through the run
   };
   static constexpr std::uint32_t no_object = 0xFFFFFFFF;
 
@@ -96,7 +95,9 @@ class ObjectStore {
 
   std::size_t nprops_;
   std::vector<Slot> slots_;
-  std::vector<Cell> cells_;  // nprops_ cells per slot
+  std::uint32_t nslots_ = 0;  // slots_.size(), kept at hand for slot_of
+  std::vector<std::uint64_t> serials_;  // per slot: the creation number of its object
+  std::vector<Cell> cells_;             // nprops_ cells per slot
   // Free slots, taken from the back; a slot whose generation has run through all 65535 values
   // is retired instead, so that a handle never comes to name another object than its own.
   std::vector<std::uint16_t> free_;

@@ -45,21 +45,22 @@ struct VmOp {
   std::int32_t c;
 };
 
+// The counts are kept beside their tables (as the file gives them) because the virtual
+// machine reads them on every call and return.
 struct Method {
   std::int16_t type = VOID;
-  std::vector<std::int16_t> argtypes;
-  std::vector<std::int16_t> selectors;  // one per argument; -1 for none
-  std::vector<std::int16_t> vartypes;
-  std::vector<Phrase> verbs;
+  std::int16_t nargs = 0;
+  std::int16_t nvars = 0;
+  std::int16_t ncode = 0;  // instructions
   std::int16_t message = -1;
+  std::int32_t maxdepth = 0;  // filled by the checks: the largest stack depth above bp before
+                              // any reachable instruction
+  std::vector<VmOp> ops;      // filled by the translation: the internal code, ending with END
+  std::vector<std::int16_t> argtypes;   // nargs of them
+  std::vector<std::int16_t> selectors;  // one per argument; -1 for none
+  std::vector<std::int16_t> vartypes;   // nvars of them
+  std::vector<Phrase> verbs;
   std::vector<std::int16_t> code;  // 2 words per instruction as in the file
-  // Filled at load time by the checks and the translation:
-  std::vector<VmOp> ops;  // the internal code, always ending with END
-  std::int32_t maxdepth = 0;  // the largest stack depth above bp before any reachable instruction
-
-  int nargs() const { return static_cast<int>(argtypes.size()); }
-  int nvars() const { return static_cast<int>(vartypes.size()); }
-  int ninstructions() const { return static_cast<int>(code.size() / 2); }
   // Instruction i of the file's code.
   int opcode(int i) const { return static_cast<std::uint16_t>(code[2 * static_cast<std::size_t>(i)]); }
   int operand(int i) const { return code[2 * static_cast<std::size_t>(i) + 1]; }

@@ -8,6 +8,9 @@
 
 namespace umi {
 
+namespace {
+
+// The index of the terminated word in the vocabulary, or -1.
 int lookup_word(const Program& program, const char* word) {
   const std::vector<std::string>& vocab = program.vocab;
   auto found = std::lower_bound(vocab.begin(), vocab.end(), word,
@@ -15,8 +18,6 @@ int lookup_word(const Program& program, const char* word) {
   if (found == vocab.end() || std::strcmp(found->c_str(), word) != 0) return -1;
   return static_cast<int>(found - vocab.begin());
 }
-
-namespace {
 
 bool store(Console& console, Command& command, std::int16_t entry) {
   if (command.nwords == MAXWORDS) {
@@ -27,8 +28,7 @@ bool store(Console& console, Command& command, std::int16_t entry) {
   return true;
 }
 
-}  // namespace
-
+// Turns the line (changed in place) into entries; false after printing why it cannot.
 bool tokenize_command(const Program& program, Console& console, char* line, Command& command) {
   for (char* p = line; *p != '\0'; ++p)
     if (*p == '\t' || *p == '"' || *p == '\'') *p = ' ';
@@ -77,6 +77,8 @@ bool tokenize_command(const Program& program, Console& console, char* line, Comm
     if (!ok) return false;
   }
 }
+
+}  // namespace
 
 void read_command(Game& game) {
   Console& console = game.console;

@@ -16,8 +16,6 @@
 namespace umi {
 
 struct Game;
-struct Program;
-class Console;
 
 inline constexpr int MAXWORDS = 64;
 
@@ -36,11 +34,5 @@ struct Command {
 
 // Reads lines until one gives a list of entries, left in game.command.
 void read_command(Game& game);
-
-// Turns the line (changed in place) into entries; false after printing why it cannot.
-bool tokenize_command(const Program& program, Console& console, char* line, Command& command);
-
-// The index of the terminated word in the vocabulary, or -1.
-int lookup_word(const Program& program, const char* word);
 
 }  // namespace umi

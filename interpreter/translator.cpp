@@ -50,7 +50,7 @@ int immediate_index(int opcode) {
 // (the closing jump of a while loop) becomes that test with the opposite condition.
 
 void translate(Method& m, bool fusion) {
-  const int ncode = m.ninstructions();
+  const int ncode = m.ncode;
   std::vector<char> target(static_cast<std::size_t>(ncode) + 1);
   for (int i = 0; i < ncode; ++i)
     if (is_jump(m.opcode(i))) target[static_cast<std::size_t>(i + 1 + m.operand(i))] = 1;

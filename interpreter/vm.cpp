@@ -36,7 +36,6 @@ Cell truth(bool b) { return b ? 1 : 0; }
 [[noreturn]] void stack_overflow() { fatal("ERROR - Stack overflow"); }
 [[noreturn]] void division_by_zero() { fatal("ERROR - Division by zero"); }
 
-constexpr std::size_t max_frames = 2 * STACK_CELLS;
 
 }  // namespace
 
@@ -52,23 +51,16 @@ Cell* run_method(Game& g, Cell receiver, int k, Cell* args, Cell* result) {
 #undef UMVIR_CHECKED_ENTRY
   static_assert(sizeof fast / sizeof fast[0] == VM_NCODES);
 
-  // What no instruction changes is kept in locals: the tables of the program, the globals
-  // (never resized in play) and the stack.
-  const Program& program = g.code();
-  const Method* const methods = program.methods.data();
-  const int initmethod = program.initmethod;
-  Cell* const globals = g.globals.data();
-  Cell* const stack = g.stack.data();
   ObjectStore& objects = g.objects;
-  std::vector<Frame>& frames = g.frames;
+  const Method* const methods = g.program->methods.data();
+  const int initmethod = g.program->initmethod;
+  Cell* const stack = g.stack.data();
 
   if (k != initmethod && !objects.exists(receiver)) {
     *result = g.scratch;
     return result;
   }
-  // Room for every frame once, so that no call allocates.
-  if (frames.capacity() < max_frames) frames.reserve(max_frames);
-  const std::size_t base = frames.size();
+  const int base = g.nframes;
   const Method* m = &methods[k];
   Cell* s = stack + g.sp;  // the next free cell
   Cell* const end = stack + STACK_CELLS;
@@ -86,12 +78,12 @@ Cell* run_method(Game& g, Cell receiver, int k, Cell* args, Cell* result) {
     DISPATCH(); \
   } while (0)
 #define CHECK_BALANCED() \
-  if (s != bp + m->nvars()) report_assertion("sp == bp+m->nvars", "umi", __LINE__)
+  if (s != bp + m->nvars) report_assertion("sp == bp+m->nvars", "umi", __LINE__)
 
 enter:
   bp = s;
   {
-    const int nvars = m->nvars();
+    const int nvars = m->nvars;
     if (nvars > end - bp) stack_overflow();
     if (nvars > 0) {
       std::memset(s, 0, static_cast<std::size_t>(nvars) * sizeof(Cell));
@@ -143,7 +135,7 @@ op_REFARG:
   *s++ = ref_to(ap + pc->b);
   NEXT();
 op_REFGLOBALVAR:
-  *s++ = ref_to(globals + pc->b);
+  *s++ = ref_to(g.globals.data() + pc->b);
   NEXT();
 op_REFPROPERTY:
   s[-1] = prop_ref(s[-1], pc->b);
@@ -154,7 +146,7 @@ op_DEREF:
 op_CALLPROC:
 op_CALLFUNC: {
   const Method* callee = &methods[pc->b];
-  Cell* receiver_cell = s - callee->nargs() - 1;
+  Cell* receiver_cell = s - callee->nargs - 1;
   bool func = pc->code == vm_code(Op::CALLFUNC);
   if (pc->b != initmethod && !objects.exists(*receiver_cell)) {
     // Nothing runs; the call yields scratch.
@@ -163,8 +155,8 @@ op_CALLFUNC: {
     if (func) *s++ = g.scratch;
     NEXT();
   }
-  if (frames.size() == max_frames) stack_overflow();
-  frames.push_back(Frame{pc + 1, m, bp, ap, self, table, func});
+  if (g.nframes == MAX_FRAMES) stack_overflow();
+  g.frames[static_cast<std::size_t>(g.nframes++)] = Frame{pc + 1, m, bp, ap, self, table, func};
   m = callee;
   self = *receiver_cell;
   ap = receiver_cell + 1;
@@ -209,7 +201,7 @@ op_PRINTINT:
 op_PRINTSTR: {
   // An index outside the table (only reachable through scratch) prints nothing.
   int index = static_cast<std::uint16_t>(*--s);
-  if (index < program.nstrings()) g.console.puts(program.strings[static_cast<std::size_t>(index)]);
+  if (index < g.program->nstrings()) g.console.puts(g.program->strings[static_cast<std::size_t>(index)]);
   NEXT();
 }
 op_SAVE:
@@ -303,7 +295,7 @@ op_LOADARG:
   *s++ = ap[pc->b];
   NEXT();
 op_LOADGLOBAL:
-  *s++ = globals[pc->b];
+  *s++ = g.globals[static_cast<std::size_t>(pc->b)];
   NEXT();
 op_LOADPROP: {
   std::uint32_t slot = objects.slot_of(s[-1]);
@@ -365,15 +357,14 @@ leave:
   // A normal return: drop the locals; back in the caller, drop its receiver and arguments
   // unless the game has ended meanwhile.
   s = bp;
-  if (frames.size() == base) {
+  if (g.nframes == base) {
     *result = value;
     g.sp = static_cast<int>(s - stack);
     return result;
   }
   {
-    const Frame f = frames.back();
-    frames.pop_back();
-    int nargs = m->nargs();
+    const Frame& f = g.frames[static_cast<std::size_t>(--g.nframes)];
+    int nargs = m->nargs;
     m = f.m;
     pc = f.pc;
     bp = f.bp;
@@ -392,7 +383,7 @@ ended:
   g.gameover = true;
   *result = g.scratch;
   g.sp = static_cast<int>(s - stack);
-  frames.resize(base);
+  g.nframes = base;
   return result;
 
 #undef DISPATCH

@@ -43,6 +43,35 @@ class ConsoleText : public testing::Test {
     captured.clear();
   }
 
+  // What the console would print for the text from where it stands, played on a copy of it;
+  // waits counts the MORE pauses on the way.
+  static std::string would_print(const Console& from, const std::string& text, int* waits = nullptr) {
+    Console probe = from;
+    std::string out;
+    int pauses = 0;
+    probe.set_io(ConsoleIo{[&out](std::string_view bytes) { out.append(bytes); }, [&pauses] { ++pauses; }});
+    probe.puts(text);
+    if (waits != nullptr) *waits = pauses;
+    return out;
+  }
+
+  // The column of a console with no word pending, seen from outside: the shortest word that
+  // moves to a new line is 79 - column characters long. Good for columns 0 to 78.
+  static int column_of(const Console& from) {
+    for (int length = 1; length <= SCREEN_WIDTH; ++length)
+      if (would_print(from, word(length, "", " ")).front() == '\n') return SCREEN_WIDTH - length;
+    return -1;
+  }
+
+  // The line ends since the last pause or read, seen from outside: how many more line ends
+  // the console prints before its next pause.
+  static int lines_counted(const Console& from) {
+    std::string out = would_print(from, std::string(24, '\n'));
+    std::size_t pause = out.find("MORE...");
+    if (pause == std::string::npos) return -1;
+    return 24 - static_cast<int>(std::count(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(pause), '\n'));
+  }
+
   // Reads a line from the given text as if typed.
   bool read_from(const char* text, char* buffer, std::size_t size) {
     std::FILE* in = fmemopen(const_cast<char*>(text), std::strlen(text), "r");
@@ -90,7 +119,6 @@ TEST_F(ConsoleText, WordWrapping) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     start_at_column(c.column);
-    ASSERT_EQ(console.column(), c.column);
     console.puts(c.text);
     EXPECT_EQ(captured, c.out);
   }
@@ -98,11 +126,15 @@ TEST_F(ConsoleText, WordWrapping) {
 
 TEST_F(ConsoleText, CountersAfterALine) {
   console.puts("ab cd\n");
-  EXPECT_EQ(console.column(), 0);
-  EXPECT_EQ(console.linecount(), 1);
-  EXPECT_EQ(console.pending(), 0);
+  EXPECT_EQ(would_print(console, " "), "");  // at the start of a line, no word pending
+  EXPECT_EQ(column_of(console), 0);
+  EXPECT_EQ(lines_counted(console), 1);
   console.puts("abc def ");
-  EXPECT_EQ(console.column(), 7);
+  EXPECT_EQ(column_of(console), 7);
+  EXPECT_EQ(lines_counted(console), 1);
+  // The probes looked at copies: the console itself printed only its own text.
+  EXPECT_EQ(captured, "ab cd\nabc def");
+  EXPECT_EQ(key_waits, 0);
 }
 
 TEST_F(ConsoleText, Numbers) {
@@ -126,13 +158,13 @@ TEST_F(ConsoleText, MorePauseEveryTwentyFourLines) {
   std::string page;
   for (int i = 0; i < 24; ++i) page += "line\n";
   EXPECT_EQ(captured, page + "MORE...\r       \r");
-  EXPECT_EQ(console.linecount(), 0);
-  EXPECT_EQ(console.column(), 0);
+  EXPECT_EQ(lines_counted(console), 0);
+  EXPECT_EQ(column_of(console), 0);
   // The next pause comes 24 lines later; a line that wraps counts as a line.
   captured.clear();
-  for (int i = 0; i < 11; ++i) console.puts((word(50, "", " ") + word(50) + "\n"));
+  for (int i = 0; i < 11; ++i) console.puts(word(50, "", " ") + word(50) + "\n");
   EXPECT_EQ(key_waits, 1);
-  console.puts((word(50, "", " ") + word(50) + "\n"));
+  console.puts(word(50, "", " ") + word(50) + "\n");
   EXPECT_EQ(key_waits, 2);
 }
 
@@ -219,11 +251,14 @@ TEST_F(ConsoleText, WordsTooLongForTheBufferArePrintedInPieces) {
       at += static_cast<std::size_t>(piece);
     }
     ASSERT_EQ(at, long_word.size());
-    const int lines_before = console.linecount();
-    console.puts((long_word + " "));
+    const int lines_before = lines_counted(console);
+    console.puts(long_word + " ");
     EXPECT_EQ(captured, expected);
-    EXPECT_EQ(console.column(), c.pieces.back());
-    EXPECT_EQ(console.linecount() - lines_before, std::count(expected.begin(), expected.end(), '\n'));
+    // A last piece that fills its line shows in how "next" follows it.
+    if (c.pieces.back() < SCREEN_WIDTH) {
+      EXPECT_EQ(column_of(console), c.pieces.back());
+    }
+    EXPECT_EQ(lines_counted(console) - lines_before, std::count(expected.begin(), expected.end(), '\n'));
     console.puts("next ");
     EXPECT_EQ(captured, expected + c.next);
   }
@@ -236,12 +271,12 @@ TEST_F(ConsoleText, PiecesOfALongWordCountTowardTheMorePause) {
     page += "line\n";
   }
   const std::string long_word = varied_word(200);
-  console.puts((long_word + "\n"));
+  console.puts(long_word + "\n");
   // Lines 23 and 24 are the first two pieces; the pause comes before the third.
   EXPECT_EQ(key_waits, 1);
   EXPECT_EQ(captured, page + long_word.substr(0, 79) + "\n" + long_word.substr(79, 79) + "\nMORE...\r       \r" +
                           long_word.substr(158) + "\n");
-  EXPECT_EQ(console.linecount(), 1);
+  EXPECT_EQ(lines_counted(console), 1);
 }
 
 }  // namespace

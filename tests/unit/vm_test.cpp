@@ -395,7 +395,7 @@ TEST_P(Vm, ExitUnwindsEveryActivation) {
   EXPECT_EQ(captured(), "");
   // init's local, then per level its receiver, local and temporary, then c's 5.
   EXPECT_EQ(game().sp, 1 + 1 + 3 + 3 + 1);
-  EXPECT_TRUE(game().frames.empty());
+  EXPECT_EQ(game().nframes, 0);
 }
 
 TEST_P(Vm, AMethodStartedAfterTheEndRunsUntilACallReturns) {
