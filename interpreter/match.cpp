@@ -27,13 +27,22 @@ std::string phrase_key(const std::int16_t* words, int n) {
 }
 
 // Tries one pattern of method m against the command entries; fills the game's cmdargs and
-// bound.
+// bound. Most attempts fail on a plain word before they name any argument, so bound is
+// cleared only once the attempt names one or succeeds.
 bool try_pattern(Game& game, const Method& m, const Phrase& pattern, const std::int16_t* command, int ncommand) {
-  std::fill(game.bound.begin(), game.bound.begin() + m.nargs, 0);
+  bool cleared = false;
+  auto clear_bound = [&] {
+    if (!cleared) std::fill(game.bound.begin(), game.bound.begin() + m.nargs, 0);
+    cleared = true;
+  };
   const int nwords = static_cast<int>(pattern.size());
   int p = 0, left = ncommand;
   for (int k = 0;; ++k) {
-    if (left == 0) return k == nwords;
+    if (left == 0) {
+      if (k != nwords) return false;
+      clear_bound();
+      return true;
+    }
     if (k == nwords) return false;
     int e = pattern[static_cast<std::size_t>(k)];
     int rest = nwords - k - 1;
@@ -58,6 +67,7 @@ bool try_pattern(Game& game, const Method& m, const Phrase& pattern, const std::
       p += len;
       left -= len;
     }
+    clear_bound();
     game.bound[a] = 1;
   }
 }
@@ -164,15 +174,14 @@ void match_command(Game& game) {
       command = typed.words.data() + typed.commapos;
       ncommand = typed.nwords - typed.commapos;
     }
-    for (int m = 0; m < program.nmethods(); ++m) {
-      const Method& method = program.methods[static_cast<std::size_t>(m)];
+    for (const Method& method : program.methods) {
       if (static_cast<std::size_t>(method.nargs) > game.cmdargs.size()) {
         game.cmdargs.resize(static_cast<std::size_t>(method.nargs));
         game.bound.resize(static_cast<std::size_t>(method.nargs));
       }
       for (const Phrase& pattern : method.verbs) {
         if (try_pattern(game, method, pattern, command, ncommand)) {
-          dispatch_command(game, m, addressee_class);
+          dispatch_command(game, static_cast<int>(&method - program.methods.data()), addressee_class);
           return;
         }
       }
