@@ -28,8 +28,7 @@ void run(benchmark::State& state, const TestGame& description, std::int64_t item
   Game& game = loaded.game;
   for (auto _ : state) {
     game.sp = 0;
-    Cell result = 0;
-    run_method(game, 0, game.code().initmethod, nullptr, &result);
+    Cell result = run_method(game, 0, game.code().initmethod, nullptr);
     benchmark::DoNotOptimize(result);
   }
   state.SetItemsProcessed(state.iterations() * items);

@@ -9,8 +9,7 @@ namespace umi {
 
 void start_game(Game& game) {
   zero_globals(game);
-  Cell result;
-  run_method(game, 0, game.code().initmethod, nullptr, &result);
+  run_method(game, 0, game.code().initmethod, nullptr);
 }
 
 void play_game(Game& game) {

@@ -110,8 +110,7 @@ void dispatch_command(Game& game, int m, int addressee_class) {
       }
     }
   }
-  Cell result;
-  run_method(game, receiver, m, method.nargs > 0 ? game.cmdargs.data() : nullptr, &result);
+  run_method(game, receiver, m, method.nargs > 0 ? game.cmdargs.data() : nullptr);
 }
 
 int find_class(const Program& program, const std::int16_t* run, int n) {
@@ -131,8 +130,7 @@ Cell find_object(Game& game, int s, int c) {
     Cell candidate = objects.handle_of(n);
     if (s == -1) return candidate;
     std::uint64_t serial = objects.serial_of(n);
-    Cell result = 0;
-    run_method(game, candidate, s, nullptr, &result);
+    Cell result = run_method(game, candidate, s, nullptr);
     // The selector ran game code: it may have created, destroyed or restored objects. Nothing
     // of the walk's old place is trusted until checked.
     if (objects.replaced() != epoch) return 0;  // a restore or a new game replaced the list

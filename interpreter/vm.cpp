@@ -39,7 +39,7 @@ Cell truth(bool b) { return b ? 1 : 0; }
 
 }  // namespace
 
-Cell* run_method(Game& g, Cell receiver, int k, Cell* args, Cell* result) {
+Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
   // Two dispatch tables: the plain one, and one that first checks for a stack overflow. An
   // activation uses the checked one only when its method's largest depth, which the load-time
   // checks recorded, would not fit above its frame base.
@@ -56,10 +56,7 @@ Cell* run_method(Game& g, Cell receiver, int k, Cell* args, Cell* result) {
   const int initmethod = g.program->initmethod;
   Cell* const stack = g.stack.data();
 
-  if (k != initmethod && !objects.exists(receiver)) {
-    *result = g.scratch;
-    return result;
-  }
+  if (k != initmethod && !objects.exists(receiver)) return g.scratch;
   const int base = g.nframes;
   const Method* m = &methods[k];
   Cell* s = stack + g.sp;  // the next free cell
@@ -358,9 +355,8 @@ leave:
   // unless the game has ended meanwhile.
   s = bp;
   if (g.nframes == base) {
-    *result = value;
     g.sp = static_cast<int>(s - stack);
-    return result;
+    return value;
   }
   {
     const Frame& f = g.frames[static_cast<std::size_t>(--g.nframes)];
@@ -381,10 +377,9 @@ ended:
   // EXIT, a confirmed QUIT, or a call that returned into an ended game: every activation of
   // this run is abandoned at once, its cells left on the stack.
   g.gameover = true;
-  *result = g.scratch;
   g.sp = static_cast<int>(s - stack);
   g.nframes = base;
-  return result;
+  return g.scratch;
 
 #undef DISPATCH
 #undef NEXT

@@ -14,10 +14,10 @@ namespace umi {
 struct Game;
 
 // Runs method k on the receiver with the argument cells at args (null for a method without
-// arguments) and stores the result into *result, which it returns. A null receiver runs
-// nothing except for the init method, and yields scratch. After the return, the game's
-// gameover tells whether EXIT or a confirmed QUIT ended the game; the evaluation stack is then
+// arguments) and returns the method's result. A null receiver runs nothing except for the init
+// method, and yields scratch. After the return, the game's gameover tells whether EXIT or a
+// confirmed QUIT ended the game (the result is then scratch); the evaluation stack is then
 // left as the abandoned activations left it.
-Cell* run_method(Game& game, Cell receiver, int k, Cell* args, Cell* result);
+Cell run_method(Game& game, Cell receiver, int k, Cell* args);
 
 }  // namespace umi

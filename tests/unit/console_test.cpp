@@ -211,6 +211,29 @@ TEST_F(ConsoleText, EndOfInputWhileWaitingForALineEndsTheProgram) {
       testing::ExitedWithCode(0), "");
 }
 
+TEST_F(ConsoleText, YesNoQuestionAsksUntilALineBeginsWithYOrN) {
+  const struct {
+    const char* typed;
+    bool answer;
+    int asked;
+  } cases[] = {
+      {"y\n", true, 1}, {"Yes please\n", true, 1}, {"n\n", false, 1}, {"No\n", false, 1},
+      {"maybe\n\n yes\nnope\n", false, 4},  // a line must begin with the letter
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    fresh();
+    std::FILE* in = fmemopen(const_cast<char*>(c.typed), std::strlen(c.typed), "r");
+    console.set_input(in);
+    EXPECT_EQ(console.ask_yes_no("Sure? (Y/N) "), c.answer);
+    console.set_input(nullptr);
+    std::fclose(in);
+    std::string asked;
+    for (int i = 0; i < c.asked; ++i) asked += "Sure? (Y/N)";
+    EXPECT_EQ(captured, asked);
+  }
+}
+
 // A word of the given length whose characters differ from their neighbours, so that a piece
 // cut in the wrong place or a character lost or repeated shows.
 std::string varied_word(int length) {

@@ -158,8 +158,7 @@ struct Loaded {
   // included, so that a text without a final space still shows).
   std::string run_init() {
     zero_globals(game);
-    Cell result = 0;
-    run_method(game, 0, game.code().initmethod, nullptr, &result);
+    run_method(game, 0, game.code().initmethod, nullptr);
     game.console.putc('\n');
     std::string text = out.text;
     if (!text.empty() && text.back() == '\n') text.pop_back();

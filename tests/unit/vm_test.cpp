@@ -387,11 +387,10 @@ TEST_P(Vm, ExitUnwindsEveryActivation) {
   TestMethod c = method(VOID, {{O::INT, 5}, {O::EXIT}, {O::INT, 4}, {O::PRINTSTR}});
   load(game_with_methods(local(0) + std::vector<Ins>{{O::CALLPROC, 1}, {O::INT, 4}, {O::PRINTSTR}},
                          {caller(2), caller(3), c}));
-  Cell result = 1;
   zero_globals(game());
-  EXPECT_EQ(run_method(game(), 0, game().code().initmethod, nullptr, &result), &result);
+  game().scratch = make_int(9);  // what an ended game's result is
+  EXPECT_EQ(run_method(game(), 0, game().code().initmethod, nullptr), make_int(9));
   EXPECT_TRUE(game().gameover);
-  EXPECT_EQ(result, game().scratch);
   EXPECT_EQ(captured(), "");
   // init's local, then per level its receiver, local and temporary, then c's 5.
   EXPECT_EQ(game().sp, 1 + 1 + 3 + 3 + 1);
@@ -405,11 +404,10 @@ TEST_P(Vm, AMethodStartedAfterTheEndRunsUntilACallReturns) {
                              std::vector<Ins>{{O::CALLPROC, 1}, {O::INT, 5}, {O::PRINTSTR}},
                          {method(VOID, {})}));
   game().gameover = true;
-  Cell result = 1;
-  run_method(game(), 0, game().code().initmethod, nullptr, &result);
+  game().scratch = make_int(9);
+  EXPECT_EQ(run_method(game(), 0, game().code().initmethod, nullptr), make_int(9));
   game().console.putc(' ');
   EXPECT_EQ(captured(), "ok");
-  EXPECT_EQ(result, game().scratch);
   EXPECT_EQ(game().sp, 2);
 }
 
@@ -418,8 +416,7 @@ TEST_P(Vm, QuitAsksAndEndsOnlyOnYes) {
   char input[] = "n\nmaybe\nY\n";
   std::FILE* in = fmemopen(input, std::strlen(input), "r");
   game().console.set_input(in);
-  Cell result = 0;
-  run_method(game(), 0, game().code().initmethod, nullptr, &result);
+  run_method(game(), 0, game().code().initmethod, nullptr);
   game().console.set_input(nullptr);
   std::fclose(in);
   // The pending 0 joins the next question's first word.
