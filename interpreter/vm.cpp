@@ -36,7 +36,6 @@ Cell truth(bool b) { return b ? 1 : 0; }
 [[noreturn]] void stack_overflow() { fatal("ERROR - Stack overflow"); }
 [[noreturn]] void division_by_zero() { fatal("ERROR - Division by zero"); }
 
-
 }  // namespace
 
 Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
