@@ -12,8 +12,10 @@
 #include <fstream>
 #include <string>
 
-#include "interpreter/console.h"
+#include <memory>
+
 #include "interpreter/driver.h"
+#include "interpreter/game.h"
 #include "interpreter/loader.h"
 #include "interpreter/match.h"
 
@@ -30,11 +32,11 @@ struct ScratchDir {
   ~ScratchDir() { fs::remove_all(path); }
 };
 
-// Writes, compiles, loads and starts the game once.
-void start_big_game() {
+// Writes, compiles, loads and starts the game once; its console prints nothing.
+umi::Game& big_game() {
   static ScratchDir dir;
-  static bool started = false;
-  if (started) return;
+  static std::unique_ptr<umi::Game> game;
+  if (game) return *game;
   std::ofstream out(dir.path / "big.s");
   out << "property int weight\nmethod int any { return this weight == 0 }\n";
   for (int i = 0; i < nthings; ++i) {
@@ -46,20 +48,16 @@ void start_big_game() {
   out.close();
   std::string command = "cd '" + dir.path.string() + "' && '" UMVIR_BIN_DIR "/umc' big > /dev/null";
   if (std::system(command.c_str()) != 0) std::abort();
-  umi::load_game((dir.path / "big").string().c_str());
-  umi::start_game();
-  started = true;
+  game = std::make_unique<umi::Game>(umi::load_program((dir.path / "big").string().c_str()));
+  game->console.set_io(umi::ConsoleIo{[](std::string_view) {}, [] {}});
+  umi::start_game(*game);
+  return *game;
 }
-
-void discard(const char*, std::size_t) {}
-void no_wait() {}
 
 // Each match_command call reads lines until one matches: `misses` lines that match nothing,
 // then one that the last method understands.
 void run_lines(benchmark::State& state, int misses) {
-  start_big_game();
-  static const umi::ConsoleIo quiet = {discard, no_wait};
-  umi::set_console_io(&quiet);
+  umi::Game& game = big_game();
   std::string last = "verb" + std::to_string(nthings - 1) + " small thing" + std::to_string(nthings - 1) + " now\n";
   std::FILE* input = std::tmpfile();
   for (int i = 0; i < nlines; ++i) {
@@ -69,12 +67,11 @@ void run_lines(benchmark::State& state, int misses) {
   std::fflush(input);
   for (auto _ : state) {
     std::rewind(input);
-    umi::set_console_input(input);
-    for (int i = 0; i < nlines; ++i) umi::match_command();
+    game.console.set_input(input);
+    for (int i = 0; i < nlines; ++i) umi::match_command(game);
   }
+  game.console.set_input(nullptr);
   std::fclose(input);
-  umi::set_console_input(nullptr);
-  umi::set_console_io(nullptr);
   state.SetItemsProcessed(state.iterations() * nlines * (misses + 1));
 }
 

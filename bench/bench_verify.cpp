@@ -60,9 +60,8 @@ void run_load(benchmark::State& state, std::vector<Ins> code) {
     out << game_with_init(std::move(code)).bytes();
   }
   for (auto _ : state) {
-    load_game(path.c_str());
-    benchmark::DoNotOptimize(methods[0].maxdepth);
-    unload_game();
+    auto program = load_program(path.c_str());
+    benchmark::DoNotOptimize(program->methods[0].maxdepth);
   }
   std::filesystem::remove(path);
   state.SetItemsProcessed(state.iterations() * method_size);

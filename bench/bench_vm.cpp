@@ -23,16 +23,15 @@ TestGame counting_loop(std::vector<Ins> body, std::vector<std::int16_t> vars = {
   return g;
 }
 
-void run(benchmark::State& state, const TestGame& game, std::int64_t items) {
-  load(game);
+void run(benchmark::State& state, const TestGame& description, std::int64_t items) {
+  Loaded loaded(description);
+  Game& game = loaded.game;
   for (auto _ : state) {
-    sp = 0;
-    Cell result = 0;
-    run_method(0, initmethod, nullptr, &result);
+    game.sp = 0;
+    Cell result = run_method(game, 0, game.code().initmethod, nullptr);
     benchmark::DoNotOptimize(result);
   }
   state.SetItemsProcessed(state.iterations() * items);
-  unload_game();
 }
 
 void BM_CountingLoop(benchmark::State& state) { run(state, counting_loop({}), 30000); }

@@ -9,20 +9,12 @@
 
 namespace umi {
 
-ConsoleState console;
-char linebuf[LINEBUF_SIZE];
-bool console_line_cut = false;
-
 namespace {
 
-void write_stdout(const char* bytes, std::size_t count) { std::fwrite(bytes, 1, count, stdout); }
+void write_stdout(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 
-// One key press from the terminal, without echo and without waiting for a line end. Only when
-// both standard input and standard output are terminals: otherwise nobody is there to press a
-// key, and a piped or scripted run goes on at once.
+// One key press from the terminal, without echo and without waiting for a line end.
 void wait_terminal_key() {
-  static const bool at_terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-  if (!at_terminal) return;
   std::fflush(stdout);
   termios saved{};
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
@@ -38,103 +30,109 @@ void wait_terminal_key() {
   }
 }
 
-constexpr ConsoleIo default_io = {write_stdout, wait_terminal_key};
-ConsoleIo io = default_io;
-std::FILE* input;
-
-void put(const char* bytes, std::size_t count) { io.write(bytes, count); }
-
 }  // namespace
 
-void set_console_io(const ConsoleIo* hooks) { io = hooks != nullptr ? *hooks : default_io; }
-
-void set_console_input(std::FILE* in) { input = in; }
-
-void console_reset() { console = ConsoleState{}; }
-
-void console_newline() {
-  put("\n", 1);
-  console.column = 0;
-  if (++console.linecount == 24) {
-    put("MORE...", 7);
-    io.wait_key();
-    put("\r       \r", 9);
-    console.linecount = 0;
-  }
+ConsoleIo ConsoleIo::standard() {
+  // Only when both standard input and standard output are terminals is somebody there to press
+  // a key; a piped or scripted run goes on at once.
+  bool at_terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  return ConsoleIo{write_stdout, [at_terminal] {
+                     if (at_terminal) wait_terminal_key();
+                   }};
 }
 
-namespace {
+void Console::newline() {
+  put("\n");
+  column_ = 0;
+  if (++linecount_ == 24) {
+    put("MORE...");
+    io_.wait_key();
+    put("\r       \r");
+    linecount_ = 0;
+  }
+}
 
 // The word has filled wordbuf (or, as the rest of a cut word, passed a screen line): its first
 // SCREEN_WIDTH characters get a line of their own and the rest goes on collecting.
-void print_word_piece() {
-  if (console.column != 0) console_newline();
-  put(console.wordbuf, SCREEN_WIDTH);
-  console_newline();
-  console.wordlen = static_cast<std::uint16_t>(console.wordlen - SCREEN_WIDTH);
-  std::memmove(console.wordbuf, console.wordbuf + SCREEN_WIDTH, console.wordlen);
-  console.continued = true;
+void Console::print_word_piece() {
+  if (column_ != 0) newline();
+  put({wordbuf_, SCREEN_WIDTH});
+  newline();
+  wordlen_ = static_cast<std::uint16_t>(wordlen_ - SCREEN_WIDTH);
+  std::memmove(wordbuf_, wordbuf_ + SCREEN_WIDTH, wordlen_);
+  continued_ = true;
 }
 
-}  // namespace
-
-void console_putc(char c) {
+void Console::putc(char c) {
   if (c != ' ' && c != '\n') {
-    console.wordbuf[console.wordlen++] = c;
-    if (console.wordlen == (console.continued ? SCREEN_WIDTH + 1 : WORDBUF_SIZE)) print_word_piece();
+    wordbuf_[wordlen_++] = c;
+    if (wordlen_ == (continued_ ? SCREEN_WIDTH + 1 : WORDBUF_SIZE)) print_word_piece();
     return;
   }
-  if (console.continued) {
+  if (continued_) {
     // The last piece of a cut word starts its line: no wrap test, no separating space.
-    put(console.wordbuf, console.wordlen);
-    console.column = console.wordlen;
-    console.continued = false;
+    put({wordbuf_, wordlen_});
+    column_ = wordlen_;
+    continued_ = false;
   } else {
-    if (console.column + console.wordlen > SCREEN_WIDTH - 1 && console.wordlen <= SCREEN_WIDTH) console_newline();
-    if (console.column != 0) {
-      put(" ", 1);
-      ++console.column;
+    if (column_ + wordlen_ > SCREEN_WIDTH - 1 && wordlen_ <= SCREEN_WIDTH) newline();
+    if (column_ != 0) {
+      put(" ");
+      ++column_;
     }
-    if (console.wordlen > 0) put(console.wordbuf, console.wordlen);
-    console.column = static_cast<std::uint16_t>(console.column + console.wordlen);
+    if (wordlen_ > 0) put({wordbuf_, wordlen_});
+    column_ = static_cast<std::uint16_t>(column_ + wordlen_);
   }
-  console.wordlen = 0;
-  if (c == '\n') console_newline();
+  wordlen_ = 0;
+  if (c == '\n') newline();
 }
 
-void console_puts(const char* text) {
-  while (*text != '\0') console_putc(*text++);
+void Console::puts(std::string_view text) {
+  // A NUL ends the text, as it ends the C string that a game file's string is kept as.
+  for (char c : text) {
+    if (c == '\0') return;
+    putc(c);
+  }
 }
 
-void console_putnum(int value) {
+void Console::putnum(int value) {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%d", static_cast<std::int16_t>(value));
-  console_puts(digits);
+  puts(digits);
 }
 
-bool console_readline(char* buffer, std::size_t size) {
-  console.linecount = 0;
-  console.column = 0;
+bool Console::readline(char* buffer, std::size_t size) {
+  linecount_ = 0;
+  column_ = 0;
   std::fflush(stdout);
-  std::FILE* in = input != nullptr ? input : stdin;
+  std::FILE* in = input_ != nullptr ? input_ : stdin;
   int c = std::getc(in);
   if (c == EOF) return false;
   std::size_t length = 0;
-  console_line_cut = false;
+  line_cut_ = false;
   for (; c != EOF && c != '\n'; c = std::getc(in)) {
     if (length + 1 < size)
       buffer[length++] = static_cast<char>(c);
     else
-      console_line_cut = true;
+      line_cut_ = true;
   }
   buffer[length] = '\0';
   return true;
 }
 
-void console_getline(char* buffer) {
-  if (!console_readline(buffer, LINEBUF_SIZE)) {
+void Console::getline() {
+  if (!readline(linebuf_, LINEBUF_SIZE)) {
     std::fflush(stdout);
     std::exit(0);
+  }
+}
+
+bool Console::ask_yes_no(std::string_view question) {
+  for (;;) {
+    puts(question);
+    getline();
+    if (linebuf_[0] == 'y' || linebuf_[0] == 'Y') return true;
+    if (linebuf_[0] == 'n' || linebuf_[0] == 'N') return false;
   }
 }
 

@@ -1,11 +1,12 @@
-// Console output: every text shown to the player passes through here. Characters are collected
-// a word at a time (a word is any run of characters other than space and newline) and printed
-// with word wrapping: a screen line holds at most 79 characters, a word that would pass column
-// 78 moves to the next line (a word of 80 to 83 characters stays where it is), and after every
-// 24 line ends "MORE..." waits for a key. Reading a line from the player starts the line and
-// page counts afresh. A word of 84 characters or more is printed in pieces instead: from the
-// start of a new line, 79 characters to a line, every character kept; the last piece stands at
-// the start of its line and the next word follows it by the usual rules.
+// The console of a game: every text shown to the player passes through it, and every line the
+// player types comes from it. Characters are collected a word at a time (a word is any run of
+// characters other than space and newline) and printed with word wrapping: a screen line holds
+// at most 79 characters, a word that would pass column 78 moves to the next line (a word of 80
+// to 83 characters stays where it is), and after every 24 line ends "MORE..." waits for a key.
+// Reading a line from the player starts the line and page counts afresh. A word of 84
+// characters or more is printed in pieces instead: from the start of a new line, 79 characters
+// to a line, every character kept; the last piece stands at the start of its line and the next
+// word follows it by the usual rules.
 //
 // Where the text goes and how the key is waited for are hooks, so that the wrapping can be run
 // over a buffer in tests. By default words go to standard output (fully buffered, flushed before
@@ -15,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <string_view>
 
 namespace umi {
 
@@ -22,48 +25,61 @@ inline constexpr int LINEBUF_SIZE = 512;
 inline constexpr int SCREEN_WIDTH = 79;  // characters on a screen line
 inline constexpr int WORDBUF_SIZE = 84;  // a word longer than 83 characters is cut
 
-struct ConsoleState {
-  char wordbuf[WORDBUF_SIZE];
-  std::uint16_t wordlen;
-  std::uint16_t column;     // characters printed on the current screen line
-  std::uint16_t linecount;  // line ends since the last line was read from the player
-  // wordbuf holds the rest of a word whose first pieces are printed already; column is 0.
-  bool continued;
-};
-extern ConsoleState console;
-
 // The hooks: write bytes, and wait for the key of the MORE pause.
 struct ConsoleIo {
-  void (*write)(const char* bytes, std::size_t count);
-  void (*wait_key)();
+  std::function<void(std::string_view bytes)> write;
+  std::function<void()> wait_key;
+
+  // Standard output, and a key read without echo from the terminal when standard input and
+  // output are both terminals, else no wait.
+  static ConsoleIo standard();
 };
-// Installs hooks (null restores the defaults: standard output, and a key read without echo
-// from the terminal when standard input and output are both terminals, else no wait).
-void set_console_io(const ConsoleIo* io);
 
-// Where console_getline reads from; null restores standard input.
-void set_console_input(std::FILE* in);
+class Console {
+ public:
+  Console() : io_(ConsoleIo::standard()) {}
 
-// The line buffer shared by the command reader, the yes/no question and the file-name prompts.
-extern char linebuf[LINEBUF_SIZE];
+  void set_io(ConsoleIo io) { io_ = std::move(io); }
 
-void console_putc(char c);
-void console_puts(const char* text);
-void console_putnum(int value);
-void console_newline();
+  // Where lines are read from; null for standard input. The stream stays the caller's.
+  void set_input(std::FILE* in) { input_ = in; }
 
-// Starts a new screen line and page count, then reads one line into buffer (at most size - 1
-// characters are kept; the rest of a longer line is dropped) without its newline. Returns
-// false, storing nothing, when the input ends before the first character of a line.
-bool console_readline(char* buffer, std::size_t size);
+  void putc(char c);
+  void puts(std::string_view text);
+  void putnum(int value);
+  void newline();
 
-// console_readline into linebuf; at the end of the input the program ends with status 0.
-void console_getline(char* buffer = linebuf);
+  // Starts a new screen line and page count, then reads one line into buffer (at most size - 1
+  // characters are kept; the rest of a longer line is dropped) without its newline. Returns
+  // false, storing nothing, when the input ends before the first character of a line.
+  bool readline(char* buffer, std::size_t size);
 
-// Set by console_readline when the line read was longer than the buffer and was cut.
-extern bool console_line_cut;
+  // readline into the line buffer; at the end of the input the program ends with status 0.
+  void getline();
 
-// Returns the console to its state at program start (counters zero, no pending word).
-void console_reset();
+  // Prints the question and reads lines until one begins with y or Y (true) or n or N (false);
+  // any other line asks again. End of input ends the program with status 0.
+  bool ask_yes_no(std::string_view question);
+
+  // The line buffer shared by the command reader, the yes/no question and the file-name prompts.
+  char* line() { return linebuf_; }
+  // Whether the last line read was longer than the buffer and was cut.
+  bool line_cut() const { return line_cut_; }
+
+ private:
+  void put(std::string_view bytes) { io_.write(bytes); }
+  void print_word_piece();
+
+  ConsoleIo io_;
+  std::FILE* input_ = nullptr;
+  char wordbuf_[WORDBUF_SIZE] = {};
+  std::uint16_t wordlen_ = 0;
+  std::uint16_t column_ = 0;     // characters printed on the current screen line
+  std::uint16_t linecount_ = 0;  // line ends since the last line was read from the player
+  // wordbuf holds the rest of a word whose first pieces are printed already; column is 0.
+  bool continued_ = false;
+  char linebuf_[LINEBUF_SIZE] = {};
+  bool line_cut_ = false;
+};
 
 }  // namespace umi

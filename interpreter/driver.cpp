@@ -1,39 +1,29 @@
 #include "interpreter/driver.h"
 
-#include "interpreter/console.h"
-#include "interpreter/model.h"
+#include "interpreter/game.h"
+#include "interpreter/match.h"
 #include "interpreter/vm.h"
 #include "support/checked.h"
 
 namespace umi {
 
-int ask_yes_no(const char* question) {
-  for (;;) {
-    console_puts(question);
-    console_getline(linebuf);
-    if (linebuf[0] == 'y' || linebuf[0] == 'Y') return 1;
-    if (linebuf[0] == 'n' || linebuf[0] == 'N') return 0;
-  }
+void start_game(Game& game) {
+  zero_globals(game);
+  run_method(game, 0, game.code().initmethod, nullptr);
 }
 
-void start_game() {
-  zero_globals();
-  Cell result;
-  run_method(0, initmethod, nullptr, &result);
-}
-
-void play_game(void (*match)()) {
-  start_game();
+void play_game(Game& game) {
+  start_game(game);
   for (;;) {
-    while (!gameover) {
-      if (sp != 0) report_assertion("sp == 0", "umi", __LINE__);
-      match();
+    while (!game.gameover) {
+      if (game.sp != 0) report_assertion("sp == 0", "umi", __LINE__);
+      match_command(game);
     }
-    if (!ask_yes_no("Would you like to play again? (Y/N) ")) return;
-    free_all_objects();
-    sp = 0;
-    gameover = false;
-    start_game();
+    if (!game.console.ask_yes_no("Would you like to play again? (Y/N) ")) return;
+    game.objects.free_all();
+    game.sp = 0;
+    game.gameover = false;
+    start_game(game);
   }
 }
 

@@ -1,10 +1,11 @@
 #include "interpreter/loader.h"
 
-#include <cstring>
+#include <string>
 
 #include "format/decoder.h"
-#include "interpreter/model.h"
-#include "interpreter/verify.h"
+#include "interpreter/checker.h"
+#include "interpreter/match.h"
+#include "interpreter/translator.h"
 #include "support/checked.h"
 
 namespace umi {
@@ -42,102 +43,83 @@ void refuse_negative(Count what, std::int16_t n) {
   refuse_game("negative length of %s (%d)", what == Count::string_length ? "a string" : "a vocabulary word", n);
 }
 
+// Room for one of the file's section tables (strings, globals, properties, vocabulary,
+// methods). Such a table is requested even when its count is 0, and a request of 0 bytes is
+// refused as checked_alloc refuses it.
 template <typename T>
-T* alloc_table(std::int16_t n) {
-  return static_cast<T*>(checked_alloc(static_cast<std::size_t>(n) * sizeof(T)));
+void alloc_table(std::vector<T>& table, std::int16_t n) {
+  if (n == 0) fatal("ERROR - Can't allocate 0 bytes of memory");
+  table.resize(static_cast<std::size_t>(n));
 }
 
-// Fills the tables of the runtime model from the items of the game file. Each table is
-// allocated when its count is read, before its items arrive; a phrase, a verb pattern or a
-// method part of no items gets no table, and neither does a game of no classes.
-class ModelBuilder final : public gamefile::Visitor {
+// Fills a program from the items of the game file. Each table is sized when its count is
+// read, before its items arrive.
+class ProgramBuilder final : public gamefile::Visitor {
  public:
+  explicit ProgramBuilder(Program& program) : p_(program) {}
+
   void count(Count what, std::int16_t n) override {
     refuse_negative(what, n);
+    auto size = static_cast<std::size_t>(n);
     switch (what) {
-      case Count::strings:
-        nstrings = n;
-        strings = alloc_table<char*>(n);
-        break;
+      case Count::strings: alloc_table(p_.strings, n); break;
       case Count::string_length:
       case Count::word_length:
-        text_ = static_cast<char*>(checked_alloc(static_cast<std::size_t>(n) + 1));
         return;  // a length opens no list: the item count goes on
       case Count::globals:
-        nglobals = n;
-        globals = alloc_table<Cell>(n);
-        globaltypes = alloc_table<std::int16_t>(n);
-        types_ = globaltypes;
+        alloc_table(p_.globaltypes, n);
+        types_ = p_.globaltypes.data();
         break;
       case Count::properties:
-        nprops = n;
-        proptypes = alloc_table<std::int16_t>(n);
-        types_ = proptypes;
+        alloc_table(p_.proptypes, n);
+        types_ = p_.proptypes.data();
         break;
-      case Count::vocabulary:
-        nvocab = n;
-        vocab = alloc_table<char*>(n);
-        break;
-      case Count::classes:
-        nclasses = n;
-        classes = n > 0 ? alloc_table<Class>(n) : nullptr;
-        break;
+      case Count::vocabulary: alloc_table(p_.vocab, n); break;
+      case Count::classes: p_.classes.resize(size); break;
       case Count::phrases: {
-        Class& k = classes[next_class_++];
-        k.nphrases = n;
-        k.phrases = n > 0 ? alloc_table<Phrase>(n) : nullptr;
-        phrase_ = k.phrases;
+        Class& k = p_.classes[next_class_++];
+        k.phrases.resize(size);
+        phrase_ = k.phrases.data();
         break;
       }
       case Count::phrase_words:
-      case Count::pattern_words:
-        phrase_->nwords = n;
-        phrase_->words = n > 0 ? alloc_table<std::int16_t>(n) : nullptr;
-        break;
-      case Count::methods:
-        nmethods = n;
-        methods = alloc_table<Method>(n);
-        break;
+      case Count::pattern_words: phrase_->resize(size); break;
+      case Count::methods: alloc_table(p_.methods, n); break;
       case Count::arguments:
         method_->nargs = n;
-        if (n > 0) {
-          method_->argtypes = alloc_table<std::int16_t>(n);
-          method_->selectors = alloc_table<std::int16_t>(n);
-        }
+        method_->argtypes.resize(size);
+        method_->selectors.resize(size);
         break;
       case Count::locals:
         method_->nvars = n;
-        if (n > 0) method_->vartypes = alloc_table<std::int16_t>(n);
-        types_ = method_->vartypes;
+        method_->vartypes.resize(size);
+        types_ = method_->vartypes.data();
         break;
       case Count::patterns:
-        method_->nverbs = n;
-        if (n > 0) method_->verbs = alloc_table<Phrase>(n);
-        phrase_ = method_->verbs;
+        method_->verbs.resize(size);
+        phrase_ = method_->verbs.data();
         break;
       case Count::instructions:
         method_->ncode = n;
-        if (n > 0) method_->code = static_cast<std::int16_t*>(checked_alloc(static_cast<std::size_t>(n) * 4));
+        method_->code.reserve(size);
         break;
     }
     item_ = 0;
   }
 
   void end(Count what) override {
-    if (what == Count::globals) zero_globals();
     if (what == Count::phrase_words || what == Count::pattern_words) ++phrase_;
   }
 
-  void string(std::string_view text) override { strings[item_++] = keep(text); }
-  void word(std::string_view text) override { vocab[item_++] = keep(text); }
+  void string(std::string_view text) override { p_.strings[item_++].assign(text); }
+  void word(std::string_view text) override { p_.vocab[item_++].assign(text); }
   void type(Count, std::int16_t code) override { types_[item_++] = code; }
-  void phrase_word(Count, std::int16_t entry) override { phrase_->words[item_++] = entry; }
-  void init_method(std::int16_t index) override { initmethod = index; }
-  void select_method(std::int16_t index) override { selectmethod = index; }
+  void phrase_word(Count, std::int16_t entry) override { (*phrase_)[item_++] = entry; }
+  void init_method(std::int16_t index) override { p_.initmethod = index; }
+  void select_method(std::int16_t index) override { p_.selectmethod = index; }
 
   void method_type(std::int16_t type) override {
-    method_ = &methods[next_method_++];
-    std::memset(method_, 0, sizeof *method_);
+    method_ = &p_.methods[next_method_++];
     method_->type = type;
   }
 
@@ -148,26 +130,13 @@ class ModelBuilder final : public gamefile::Visitor {
 
   void message(std::int16_t index) override { method_->message = index; }
 
-  // The code is kept as in the file, two words an instruction.
-  void code(std::span<const Instruction> code) override {
-    for (std::size_t i = 0; i < code.size(); ++i) {
-      method_->code[2 * i] = static_cast<std::int16_t>(code[i].opcode);
-      method_->code[2 * i + 1] = code[i].operand;
-    }
-  }
+  void code(std::span<const Instruction> code) override { method_->code.assign(code.begin(), code.end()); }
 
  private:
-  // The text of a string or word in the block allocated at its length, with a NUL after it.
-  char* keep(std::string_view text) {
-    std::memcpy(text_, text.data(), text.size());
-    text_[text.size()] = '\0';
-    return text_;
-  }
-
-  int item_ = 0;  // the next item of the count read last (in a method, the count of its part)
-  int next_class_ = 0;
-  int next_method_ = 0;
-  char* text_ = nullptr;
+  Program& p_;
+  std::size_t item_ = 0;  // the next item of the count read last (in a method, of its part)
+  std::size_t next_class_ = 0;
+  std::size_t next_method_ = 0;
   std::int16_t* types_ = nullptr;
   Phrase* phrase_ = nullptr;  // the phrase or pattern being read
   Method* method_ = nullptr;
@@ -175,10 +144,14 @@ class ModelBuilder final : public gamefile::Visitor {
 
 }  // namespace
 
-void load_game(const char* name) {
-  ModelBuilder builder;
+std::shared_ptr<const Program> load_program(const char* name, bool fuse) {
+  auto program = std::make_shared<Program>();
+  ProgramBuilder builder(*program);
   gamefile::decode_game(name, builder, gamefile::Runs::whole);
-  check_game();
+  check_program(*program);
+  for (Method& m : program->methods) translate(m, fuse);
+  index_phrases(*program);
+  return program;
 }
 
 }  // namespace umi

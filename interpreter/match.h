@@ -10,27 +10,16 @@
 // them.
 #pragma once
 
-#include <cstdint>
-
-#include "interpreter/model.h"
+#include "interpreter/program.h"
 
 namespace umi {
 
+struct Game;
+
+// Fills the program's phrase index, which matching reads; the loader calls it once.
+void index_phrases(Program& program);
+
 // Reads commands until one matches a verb pattern, then dispatches it.
-void match_command();
-
-// The first class, in table order, with a phrase equal to the n entries at run; -1 for none.
-int find_class(const std::int16_t* run, int n);
-
-// The first live object of class c, oldest first, that selector s accepts (any object of the
-// class when s is -1); null when none does. Selectors are game code and may create, destroy
-// or restore objects: the walk goes on after the object just tried (after its place in
-// creation order when the selector destroyed it), so objects created meanwhile are reached
-// too, and it ends with null once a restore has replaced the list. An object that its own
-// selector destroyed is not accepted.
-Cell find_object(int s, int c);
-
-// Forgets what find_class learned of the loaded game's classes (for a newly loaded game).
-void forget_class_index();
+void match_command(Game& game);
 
 }  // namespace umi

@@ -1,51 +1,49 @@
 #include "interpreter/reader.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstring>
 
 #include "interpreter/console.h"
-#include "interpreter/model.h"
-#include "support/text.h"
+#include "interpreter/game.h"
 
 namespace umi {
 
-std::int16_t cmdwords[MAXWORDS];
-int ncmdwords;
-int commapos;
-
-int lookup_word(const char* word) {
-  if (nvocab <= 0) return -1;
-  auto* found = static_cast<char**>(std::bsearch(&word, vocab, static_cast<std::size_t>(nvocab), sizeof vocab[0], compare_word_ptrs));
-  return found == nullptr ? -1 : static_cast<int>(found - vocab);
-}
-
 namespace {
 
-bool store(std::int16_t entry) {
-  if (ncmdwords == MAXWORDS) {
-    console_puts("There were too many words in that command.\n");
+// The index of the terminated word in the vocabulary, or -1.
+int lookup_word(const Program& program, const char* word) {
+  const std::vector<std::string>& vocab = program.vocab;
+  auto found = std::lower_bound(vocab.begin(), vocab.end(), word,
+                                [](const std::string& w, const char* key) { return std::strcmp(w.c_str(), key) < 0; });
+  if (found == vocab.end() || std::strcmp(found->c_str(), word) != 0) return -1;
+  return static_cast<int>(found - vocab.begin());
+}
+
+bool store(Console& console, Command& command, std::int16_t entry) {
+  if (command.nwords == MAXWORDS) {
+    console.puts("There were too many words in that command.\n");
     return false;
   }
-  cmdwords[ncmdwords++] = entry;
+  command.words[static_cast<std::size_t>(command.nwords++)] = entry;
   return true;
 }
 
-}  // namespace
-
-bool tokenize_command(char* line) {
+// Turns the line (changed in place) into entries; false after printing why it cannot.
+bool tokenize_command(const Program& program, Console& console, char* line, Command& command) {
   for (char* p = line; *p != '\0'; ++p)
     if (*p == '\t' || *p == '"' || *p == '\'') *p = ' ';
-  ncmdwords = 0;
-  commapos = -1;
+  command.nwords = 0;
+  command.commapos = -1;
   char* p = line;
   for (;;) {
     while (*p == ' ') ++p;
     if (*p == '\0') return true;
     if (*p == ',') {
-      if (commapos != -1) {
-        console_puts("Commands should not have more than one comma.\n");
+      if (command.commapos != -1) {
+        console.puts("Commands should not have more than one comma.\n");
         return false;
       }
-      commapos = ncmdwords;
+      command.commapos = command.nwords;
       ++p;
       continue;
     }
@@ -58,21 +56,21 @@ bool tokenize_command(char* line) {
     if (p - word == 3 && word[0] == 't' && word[1] == 'h' && word[2] == 'e') {
       // dropped
     } else if (word[0] == '-') {
-      console_puts("Negative numbers not implemented.\n");
+      console.puts("Negative numbers not implemented.\n");
       ok = false;
     } else if (word[0] >= '0' && word[0] <= '9') {
       std::uint16_t value = 0;
       for (const char* d = word; *d >= '0' && *d <= '9'; ++d) value = static_cast<std::uint16_t>(value * 10 + (*d - '0'));
-      ok = store(value <= INT16_MAX ? static_cast<std::int16_t>(~value) : NUMBER_OUT_OF_RANGE);
+      ok = store(console, command, value <= INT16_MAX ? static_cast<std::int16_t>(~value) : NUMBER_OUT_OF_RANGE);
     } else {
-      int index = lookup_word(word);
+      int index = lookup_word(program, word);
       if (index < 0) {
-        console_puts("I don't understand the word \"");
-        console_puts(word);
-        console_puts("\".\n");
+        console.puts("I don't understand the word \"");
+        console.puts(word);
+        console.puts("\".\n");
         ok = false;
       } else {
-        ok = store(static_cast<std::int16_t>(index));
+        ok = store(console, command, static_cast<std::int16_t>(index));
       }
     }
     *p = end;
@@ -80,16 +78,19 @@ bool tokenize_command(char* line) {
   }
 }
 
-void read_command() {
+}  // namespace
+
+void read_command(Game& game) {
+  Console& console = game.console;
   for (;;) {
-    console_puts("> ");
-    console_getline(linebuf);
+    console.puts("> ");
+    console.getline();
     // A cut line could mean something other than what was typed: refuse it whole.
-    if (console_line_cut) {
-      console_puts("That command is too long.\n");
+    if (console.line_cut()) {
+      console.puts("That command is too long.\n");
       continue;
     }
-    if (tokenize_command(linebuf)) return;
+    if (tokenize_command(game.code(), console, console.line(), game.command)) return;
   }
 }
 

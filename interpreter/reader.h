@@ -10,9 +10,12 @@
 // message and the prompt comes again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace umi {
+
+struct Game;
 
 inline constexpr int MAXWORDS = 64;
 
@@ -22,17 +25,14 @@ inline constexpr int MAXWORDS = 64;
 // equals no pattern word or phrase word, and being no number it fills no INT slot.
 inline constexpr std::int16_t NUMBER_OUT_OF_RANGE = INT16_MAX;
 
-extern std::int16_t cmdwords[MAXWORDS];
-extern int ncmdwords;
-extern int commapos;  // -1 without a comma, else the number of entries before it
+// The entries of the last command read.
+struct Command {
+  std::array<std::int16_t, MAXWORDS> words{};
+  int nwords = 0;
+  int commapos = -1;  // -1 without a comma, else the number of entries before it
+};
 
-// Reads lines until one gives a list of entries.
-void read_command();
-
-// Turns the line (changed in place) into entries; false after printing why it cannot.
-bool tokenize_command(char* line);
-
-// The index of the terminated word in the vocabulary, or -1.
-int lookup_word(const char* word);
+// Reads lines until one gives a list of entries, left in game.command.
+void read_command(Game& game);
 
 }  // namespace umi

@@ -24,20 +24,16 @@
 
 namespace umi {
 
-inline constexpr int SAVENAME_SIZE = 512;
+struct Game;
 
-// The file name offered as the default of the file-name question: "umvir.game" at first, then
-// the name of the last file that a save created or a restore accepted. A new game keeps it.
-extern char savename[SAVENAME_SIZE];
-
-// Asks for a file name and saves the position there. On any failure prints
-// "Can't create file.\n" and changes nothing, the target file included.
-void save_position();
+// Asks for a file name (offering the game's save name) and saves the position there. On any
+// failure prints "Can't create file.\n" and changes nothing, the target file included.
+void save_position(Game& game);
 
 // Asks for a file name and restores the position saved there: 1 when it was installed, 0 when
 // nothing changed ("Can't open file.\n" or "Not a saved position for this game.\n" printed).
 // A restore replaces every object, so every handle still held in a local, an argument, a
 // receiver, a stack cell or a command argument behaves as null afterwards.
-int restore_position();
+int restore_position(Game& game);
 
 }  // namespace umi

@@ -3,12 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "interpreter/console.h"
-#include "interpreter/driver.h"
+#include "interpreter/game.h"
 #include "interpreter/save.h"
 #include "interpreter/vmcode.h"
 #include "support/checked.h"
-#include "support/random.h"
 
 namespace umi {
 
@@ -27,10 +25,10 @@ Cell prop_ref(Cell object, int property) {
   return static_cast<Cell>(static_cast<std::uint32_t>(object)) << 32 | static_cast<Cell>(property) << 1 | 1;
 }
 
-Cell* deref(Cell ref) {
+Cell* deref(Game& g, Cell ref) {
   if ((ref & 1) == 0) return reinterpret_cast<Cell*>(static_cast<std::uintptr_t>(ref));
-  Object* o = object_of(ref >> 32);
-  return o != nullptr ? &object_props(o)[static_cast<std::uint32_t>(ref) >> 1] : &scratch;
+  std::uint32_t slot = g.objects.slot_of(ref >> 32);
+  return slot != 0 ? &g.objects.props(slot)[static_cast<std::uint32_t>(ref) >> 1] : &g.scratch;
 }
 
 Cell truth(bool b) { return b ? 1 : 0; }
@@ -38,24 +36,9 @@ Cell truth(bool b) { return b ? 1 : 0; }
 [[noreturn]] void stack_overflow() { fatal("ERROR - Stack overflow"); }
 [[noreturn]] void division_by_zero() { fatal("ERROR - Division by zero"); }
 
-// The caller's state kept while a called method runs.
-struct Frame {
-  const VmOp* pc;  // the caller's next instruction
-  const Method* m;
-  Cell* bp;
-  Cell* args;
-  Cell self;
-  const void* const* table;
-  bool func;  // CALLFUNC: push the result on return
-};
-
-constexpr int max_frames = 2 * STACK_CELLS;
-Frame frames[max_frames];
-int nframes;
-
 }  // namespace
 
-Cell* run_method(Cell receiver, int k, Cell* args, Cell* result) {
+Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
   // Two dispatch tables: the plain one, and one that first checks for a stack overflow. An
   // activation uses the checked one only when its method's largest depth, which the load-time
   // checks recorded, would not fit above its frame base.
@@ -67,13 +50,15 @@ Cell* run_method(Cell receiver, int k, Cell* args, Cell* result) {
 #undef UMVIR_CHECKED_ENTRY
   static_assert(sizeof fast / sizeof fast[0] == VM_NCODES);
 
-  if (k != initmethod && object_of(receiver) == nullptr) {
-    *result = scratch;
-    return result;
-  }
-  const int base = nframes;
+  ObjectStore& objects = g.objects;
+  const Method* const methods = g.program->methods.data();
+  const int initmethod = g.program->initmethod;
+  Cell* const stack = g.stack.data();
+
+  if (k != initmethod && !objects.exists(receiver)) return g.scratch;
+  const int base = g.nframes;
   const Method* m = &methods[k];
-  Cell* s = stack + sp;  // the next free cell
+  Cell* s = stack + g.sp;  // the next free cell
   Cell* const end = stack + STACK_CELLS;
   Cell* bp;
   Cell* ap = args;
@@ -93,12 +78,15 @@ Cell* run_method(Cell receiver, int k, Cell* args, Cell* result) {
 
 enter:
   bp = s;
-  if (m->nvars > end - bp) stack_overflow();
-  if (m->nvars > 0) {
-    std::memset(s, 0, static_cast<std::size_t>(m->nvars) * sizeof(Cell));
-    s += m->nvars;
+  {
+    const int nvars = m->nvars;
+    if (nvars > end - bp) stack_overflow();
+    if (nvars > 0) {
+      std::memset(s, 0, static_cast<std::size_t>(nvars) * sizeof(Cell));
+      s += nvars;
+    }
   }
-  pc = m->ops;
+  pc = m->ops.data();
   table = end - bp > m->maxdepth ? fast : checked;
   DISPATCH();
 
@@ -108,17 +96,17 @@ check:
   goto* fast[pc->code];
 
 op_JMP:
-  pc = m->ops + pc->b;
+  pc = m->ops.data() + pc->b;
   DISPATCH();
 op_JF:
   if (int_of(*--s) == 0) {
-    pc = m->ops + pc->b;
+    pc = m->ops.data() + pc->b;
     DISPATCH();
   }
   NEXT();
 op_JT:
   if (int_of(*--s) != 0) {
-    pc = m->ops + pc->b;
+    pc = m->ops.data() + pc->b;
     DISPATCH();
   }
   NEXT();
@@ -143,28 +131,28 @@ op_REFARG:
   *s++ = ref_to(ap + pc->b);
   NEXT();
 op_REFGLOBALVAR:
-  *s++ = ref_to(globals + pc->b);
+  *s++ = ref_to(g.globals.data() + pc->b);
   NEXT();
 op_REFPROPERTY:
   s[-1] = prop_ref(s[-1], pc->b);
   NEXT();
 op_DEREF:
-  s[-1] = *deref(s[-1]);
+  s[-1] = *deref(g, s[-1]);
   NEXT();
 op_CALLPROC:
 op_CALLFUNC: {
   const Method* callee = &methods[pc->b];
   Cell* receiver_cell = s - callee->nargs - 1;
   bool func = pc->code == vm_code(Op::CALLFUNC);
-  if (pc->b != initmethod && object_of(*receiver_cell) == nullptr) {
+  if (pc->b != initmethod && !objects.exists(*receiver_cell)) {
     // Nothing runs; the call yields scratch.
-    if (gameover) goto ended;
+    if (g.gameover) goto ended;
     s = receiver_cell;
-    if (func) *s++ = scratch;
+    if (func) *s++ = g.scratch;
     NEXT();
   }
-  if (nframes == max_frames) stack_overflow();
-  frames[nframes++] = Frame{pc + 1, m, bp, ap, self, table, func};
+  if (g.nframes == MAX_FRAMES) stack_overflow();
+  g.frames[static_cast<std::size_t>(g.nframes++)] = Frame{pc + 1, m, bp, ap, self, table, func};
   m = callee;
   self = *receiver_cell;
   ap = receiver_cell + 1;
@@ -172,53 +160,53 @@ op_CALLFUNC: {
 }
 op_ASSIGN:
   s -= 2;
-  *deref(s[0]) = s[1];
+  *deref(g, s[0]) = s[1];
   NEXT();
 op_DESTROY:
-  destroy_object(*--s);
+  destroy_object(g, *--s);
   NEXT();
 op_CREATE:
-  *s++ = create_object(pc->b);
+  *s++ = objects.create(pc->b);
   NEXT();
 op_EXIT:
   goto ended;
 op_QUIT:
-  sp = static_cast<int>(s - stack);
-  if (ask_yes_no("Are you sure? (Y/N) ")) goto ended;
+  g.sp = static_cast<int>(s - stack);
+  if (g.console.ask_yes_no("Are you sure? (Y/N) ")) goto ended;
   NEXT();
 op_THIS:
   *s++ = self;
   NEXT();
 op_RETPROC:
   CHECK_BALANCED();
-  value = scratch;
+  value = g.scratch;
   goto leave;
 op_RETFUNC:
   value = *--s;
   CHECK_BALANCED();
   goto leave;
 op_EXISTS:
-  s[-1] = truth(object_of(s[-1]) != nullptr);
+  s[-1] = truth(objects.exists(s[-1]));
   NEXT();
 op_OBJECT:
-  s[-1] = nth_object(int_of(s[-1]));
+  s[-1] = objects.nth(int_of(s[-1]));
   NEXT();
 op_PRINTINT:
-  console_putnum(int_of(*--s));
+  g.console.putnum(int_of(*--s));
   NEXT();
 op_PRINTSTR: {
   // An index outside the table (only reachable through scratch) prints nothing.
   int index = static_cast<std::uint16_t>(*--s);
-  if (index < nstrings) console_puts(strings[index]);
+  if (index < g.program->nstrings()) g.console.puts(g.program->strings[static_cast<std::size_t>(index)]);
   NEXT();
 }
 op_SAVE:
-  sp = static_cast<int>(s - stack);
-  save_position();
+  g.sp = static_cast<int>(s - stack);
+  save_position(g);
   NEXT();
 op_LOAD: {
-  sp = static_cast<int>(s - stack);
-  int restored = restore_position();
+  g.sp = static_cast<int>(s - stack);
+  int restored = restore_position(g);
   *s++ = make_int(restored);
   NEXT();
 }
@@ -276,25 +264,25 @@ op_LE:
   NEXT();
 op_OEQ:
   --s;
-  s[-1] = truth(object_of(s[-1]) == object_of(s[0]));
+  s[-1] = truth(objects.slot_of(s[-1]) == objects.slot_of(s[0]));
   NEXT();
 op_ONE:
   --s;
-  s[-1] = truth(object_of(s[-1]) != object_of(s[0]));
+  s[-1] = truth(objects.slot_of(s[-1]) != objects.slot_of(s[0]));
   NEXT();
 op_RANDOM: {
   int n = int_of(s[-1]);
   if (n == 0) division_by_zero();
-  s[-1] = make_int(draw_random() % n);
+  s[-1] = make_int(g.random.draw() % n);
   NEXT();
 }
 op_IS: {
-  Object* o = object_of(s[-1]);
-  s[-1] = truth(o != nullptr && o->cls == pc->b);
+  std::uint32_t slot = objects.slot_of(s[-1]);
+  s[-1] = truth(slot != 0 && objects.class_of(slot) == pc->b);
   NEXT();
 }
 op_NEXT:
-  s[-1] = next_object(s[-1]);
+  s[-1] = objects.next_object(s[-1]);
   NEXT();
 op_LOADLOCAL:
   *s++ = bp[pc->b];
@@ -303,11 +291,11 @@ op_LOADARG:
   *s++ = ap[pc->b];
   NEXT();
 op_LOADGLOBAL:
-  *s++ = globals[pc->b];
+  *s++ = g.globals[static_cast<std::size_t>(pc->b)];
   NEXT();
 op_LOADPROP: {
-  Object* o = object_of(s[-1]);
-  s[-1] = o != nullptr ? object_props(o)[pc->b] : scratch;
+  std::uint32_t slot = objects.slot_of(s[-1]);
+  s[-1] = slot != 0 ? objects.props(slot)[pc->b] : g.scratch;
   NEXT();
 }
 #define IMMEDIATE(name, expression) \
@@ -327,11 +315,11 @@ op_LOADPROP: {
   IMMEDIATE(GEI, truth(a >= c))
   IMMEDIATE(LEI, truth(a <= c))
 #undef IMMEDIATE
-#define JUMP_IF(condition)    \
-  if (condition) {            \
-    pc = m->ops + pc->b;      \
-    DISPATCH();               \
-  }                           \
+#define JUMP_IF(condition)      \
+  if (condition) {              \
+    pc = m->ops.data() + pc->b; \
+    DISPATCH();                 \
+  }                             \
   NEXT();
 #define COMPARE_JUMPS(name, op)                  \
   op_J##name:                                    \
@@ -358,20 +346,19 @@ op_SETLOCALI:
   NEXT();
 op_END:
   CHECK_BALANCED();
-  value = scratch;
+  value = g.scratch;
   goto leave;
 
 leave:
   // A normal return: drop the locals; back in the caller, drop its receiver and arguments
   // unless the game has ended meanwhile.
   s = bp;
-  if (nframes == base) {
-    *result = value;
-    sp = static_cast<int>(s - stack);
-    return result;
+  if (g.nframes == base) {
+    g.sp = static_cast<int>(s - stack);
+    return value;
   }
   {
-    const Frame& f = frames[--nframes];
+    const Frame& f = g.frames[static_cast<std::size_t>(--g.nframes)];
     int nargs = m->nargs;
     m = f.m;
     pc = f.pc;
@@ -379,7 +366,7 @@ leave:
     ap = f.args;
     self = f.self;
     table = f.table;
-    if (gameover) goto ended;
+    if (g.gameover) goto ended;
     s -= nargs + 1;
     if (f.func) *s++ = value;
     DISPATCH();
@@ -388,11 +375,10 @@ leave:
 ended:
   // EXIT, a confirmed QUIT, or a call that returned into an ended game: every activation of
   // this run is abandoned at once, its cells left on the stack.
-  gameover = true;
-  *result = scratch;
-  sp = static_cast<int>(s - stack);
-  nframes = base;
-  return result;
+  g.gameover = true;
+  g.sp = static_cast<int>(s - stack);
+  g.nframes = base;
+  return g.scratch;
 
 #undef DISPATCH
 #undef NEXT

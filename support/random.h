@@ -5,14 +5,19 @@
 
 #include <cstdint>
 
-// Seeds from the time of day: (minutes / 12) * 6000 + seconds * 100 + hundredths.
-void seed_random();
-
-// The seed that seed_random uses for a time of day (the hours do not count).
+// The seed that the clock gives for a time of day: (minutes / 12) * 6000 + seconds * 100 +
+// hundredths (the hours do not count).
 std::uint16_t random_seed_for(int minutes, int seconds, int hundredths);
 
-void set_random_state(std::uint32_t state);
-std::uint32_t random_state();
+struct Random {
+  std::uint32_t state = 1;
 
-// Draws a number from 0 to 32767.
-int draw_random();
+  // Seeds from the time of day, by random_seed_for.
+  void seed_from_clock();
+
+  // Draws a number from 0 to 32767.
+  int draw() {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 16) & 32767u);
+  }
+};

@@ -9,14 +9,10 @@
 #include <vector>
 
 #include "interpreter/console.h"
-#include "tests/unit/interpreter_fixture.h"
 
 namespace {
 
 using namespace umi;
-using umvir_test::captured;
-using umvir_test::capture_console;
-using umvir_test::key_waits;
 
 // A word of the given length, with text before and after it.
 std::string word(int length, const char* before = "", const char* after = "", char c = 'w') {
@@ -26,25 +22,72 @@ std::string word(int length, const char* before = "", const char* after = "", ch
   return text;
 }
 
-// Brings the console to the given column with a word of that length (a word of 79 comes
-// after a line end), then clears the capture so that only what follows is seen.
-void start_at_column(int column) {
-  capture_console();
-  if (column > 0) console_puts(word(column, "", " ", 'a').c_str());
-  captured.clear();
-}
+// A console of its own for each test, its output captured.
+class ConsoleText : public testing::Test {
+ protected:
+  void SetUp() override { fresh(); }
 
-// Reads a line from the given text as if typed.
-bool read_from(const char* text, char* buffer, std::size_t size) {
-  std::FILE* in = fmemopen(const_cast<char*>(text), std::strlen(text), "r");
-  set_console_input(in);
-  bool got = console_readline(buffer, size);
-  set_console_input(nullptr);
-  std::fclose(in);
-  return got;
-}
+  // A new console, and nothing captured.
+  void fresh() {
+    console = Console();
+    console.set_io(ConsoleIo{[this](std::string_view bytes) { captured.append(bytes); }, [this] { ++key_waits; }});
+    captured.clear();
+    key_waits = 0;
+  }
 
-TEST(Console, WordWrapping) {
+  // Brings a new console to the given column with a word of that length (a word of 79 comes
+  // after a line end), then clears the capture so that only what follows is seen.
+  void start_at_column(int column) {
+    fresh();
+    if (column > 0) console.puts(word(column, "", " ", 'a'));
+    captured.clear();
+  }
+
+  // What the console would print for the text from where it stands, played on a copy of it;
+  // waits counts the MORE pauses on the way.
+  static std::string would_print(const Console& from, const std::string& text, int* waits = nullptr) {
+    Console probe = from;
+    std::string out;
+    int pauses = 0;
+    probe.set_io(ConsoleIo{[&out](std::string_view bytes) { out.append(bytes); }, [&pauses] { ++pauses; }});
+    probe.puts(text);
+    if (waits != nullptr) *waits = pauses;
+    return out;
+  }
+
+  // The column of a console with no word pending, seen from outside: the shortest word that
+  // moves to a new line is 79 - column characters long. Good for columns 0 to 78.
+  static int column_of(const Console& from) {
+    for (int length = 1; length <= SCREEN_WIDTH; ++length)
+      if (would_print(from, word(length, "", " ")).front() == '\n') return SCREEN_WIDTH - length;
+    return -1;
+  }
+
+  // The line ends since the last pause or read, seen from outside: how many more line ends
+  // the console prints before its next pause.
+  static int lines_counted(const Console& from) {
+    std::string out = would_print(from, std::string(24, '\n'));
+    std::size_t pause = out.find("MORE...");
+    if (pause == std::string::npos) return -1;
+    return 24 - static_cast<int>(std::count(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(pause), '\n'));
+  }
+
+  // Reads a line from the given text as if typed.
+  bool read_from(const char* text, char* buffer, std::size_t size) {
+    std::FILE* in = fmemopen(const_cast<char*>(text), std::strlen(text), "r");
+    console.set_input(in);
+    bool got = console.readline(buffer, size);
+    console.set_input(nullptr);
+    std::fclose(in);
+    return got;
+  }
+
+  Console console;
+  std::string captured;
+  int key_waits = 0;
+};
+
+TEST_F(ConsoleText, WordWrapping) {
   struct Case {
     const char* name;
     int column;
@@ -76,69 +119,68 @@ TEST(Console, WordWrapping) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     start_at_column(c.column);
-    ASSERT_EQ(console.column, c.column);
-    console_puts(c.text.c_str());
+    console.puts(c.text);
     EXPECT_EQ(captured, c.out);
   }
 }
 
-TEST(Console, CountersAfterALine) {
-  capture_console();
-  console_puts("ab cd\n");
-  EXPECT_EQ(console.column, 0);
-  EXPECT_EQ(console.linecount, 1);
-  EXPECT_EQ(console.wordlen, 0);
-  console_puts("abc def ");
-  EXPECT_EQ(console.column, 7);
+TEST_F(ConsoleText, CountersAfterALine) {
+  console.puts("ab cd\n");
+  EXPECT_EQ(would_print(console, " "), "");  // at the start of a line, no word pending
+  EXPECT_EQ(column_of(console), 0);
+  EXPECT_EQ(lines_counted(console), 1);
+  console.puts("abc def ");
+  EXPECT_EQ(column_of(console), 7);
+  EXPECT_EQ(lines_counted(console), 1);
+  // The probes looked at copies: the console itself printed only its own text.
+  EXPECT_EQ(captured, "ab cd\nabc def");
+  EXPECT_EQ(key_waits, 0);
 }
 
-TEST(Console, Numbers) {
-  capture_console();
-  console_putnum(-5);
-  console_putc(' ');
-  console_putnum(32767);
-  console_putc(' ');
-  console_putnum(-32768);
-  console_putc(' ');
-  console_putnum(0);
-  console_putc(' ');
+TEST_F(ConsoleText, Numbers) {
+  console.putnum(-5);
+  console.putc(' ');
+  console.putnum(32767);
+  console.putc(' ');
+  console.putnum(-32768);
+  console.putc(' ');
+  console.putnum(0);
+  console.putc(' ');
   EXPECT_EQ(captured, "-5 32767 -32768 0");
 }
 
-TEST(Console, MorePauseEveryTwentyFourLines) {
-  capture_console();
-  for (int i = 0; i < 23; ++i) console_puts("line\n");
+TEST_F(ConsoleText, MorePauseEveryTwentyFourLines) {
+  for (int i = 0; i < 23; ++i) console.puts("line\n");
   EXPECT_EQ(key_waits, 0);
   EXPECT_EQ(captured.find("MORE"), std::string::npos);
-  console_puts("line\n");
+  console.puts("line\n");
   EXPECT_EQ(key_waits, 1);
   std::string page;
   for (int i = 0; i < 24; ++i) page += "line\n";
   EXPECT_EQ(captured, page + "MORE...\r       \r");
-  EXPECT_EQ(console.linecount, 0);
-  EXPECT_EQ(console.column, 0);
+  EXPECT_EQ(lines_counted(console), 0);
+  EXPECT_EQ(column_of(console), 0);
   // The next pause comes 24 lines later; a line that wraps counts as a line.
   captured.clear();
-  for (int i = 0; i < 11; ++i) console_puts((word(50, "", " ") + word(50) + "\n").c_str());
+  for (int i = 0; i < 11; ++i) console.puts(word(50, "", " ") + word(50) + "\n");
   EXPECT_EQ(key_waits, 1);
-  console_puts((word(50, "", " ") + word(50) + "\n").c_str());
+  console.puts(word(50, "", " ") + word(50) + "\n");
   EXPECT_EQ(key_waits, 2);
 }
 
-TEST(Console, ReadingALineStartsTheCountsAfresh) {
-  capture_console();
-  for (int i = 0; i < 20; ++i) console_puts("line\n");
-  console_puts("> ");
+TEST_F(ConsoleText, ReadingALineStartsTheCountsAfresh) {
+  for (int i = 0; i < 20; ++i) console.puts("line\n");
+  console.puts("> ");
   char buffer[LINEBUF_SIZE];
   ASSERT_TRUE(read_from("look\n", buffer, sizeof buffer));
   EXPECT_STREQ(buffer, "look");
-  for (int i = 0; i < 20; ++i) console_puts("line\n");
+  for (int i = 0; i < 20; ++i) console.puts("line\n");
   EXPECT_EQ(key_waits, 0);
   // The prompt shows as ">" and the next word follows the typed line without a space.
   EXPECT_NE(captured.find("line\n>line\n"), std::string::npos);
 }
 
-TEST(Console, ReadingLines) {
+TEST_F(ConsoleText, ReadingLines) {
   char buffer[8];
   EXPECT_TRUE(read_from("abc", buffer, sizeof buffer));
   EXPECT_STREQ(buffer, "abc");
@@ -146,27 +188,50 @@ TEST(Console, ReadingLines) {
   EXPECT_STREQ(buffer, "");
   // A line longer than the buffer keeps what fits; the rest of that line is dropped.
   std::FILE* in = fmemopen(const_cast<char*>("abcdefghijk\nxy\n"), 15, "r");
-  set_console_input(in);
-  EXPECT_TRUE(console_readline(buffer, sizeof buffer));
+  console.set_input(in);
+  EXPECT_TRUE(console.readline(buffer, sizeof buffer));
   EXPECT_STREQ(buffer, "abcdefg");
-  EXPECT_TRUE(console_readline(buffer, sizeof buffer));
+  EXPECT_TRUE(console.readline(buffer, sizeof buffer));
   EXPECT_STREQ(buffer, "xy");
   std::strcpy(buffer, "old");
-  EXPECT_FALSE(console_readline(buffer, sizeof buffer));
+  EXPECT_FALSE(console.readline(buffer, sizeof buffer));
   EXPECT_STREQ(buffer, "old");
-  set_console_input(nullptr);
+  console.set_input(nullptr);
   std::fclose(in);
 }
 
-TEST(Console, EndOfInputWhileWaitingForALineEndsTheProgram) {
+TEST_F(ConsoleText, EndOfInputWhileWaitingForALineEndsTheProgram) {
   EXPECT_EXIT(
       {
         std::FILE* in = std::fopen("/dev/null", "r");
-        set_console_input(in);
-        console_getline(linebuf);
+        console.set_input(in);
+        console.getline();
         std::exit(3);
       },
       testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ConsoleText, YesNoQuestionAsksUntilALineBeginsWithYOrN) {
+  const struct {
+    const char* typed;
+    bool answer;
+    int asked;
+  } cases[] = {
+      {"y\n", true, 1}, {"Yes please\n", true, 1}, {"n\n", false, 1}, {"No\n", false, 1},
+      {"maybe\n\n yes\nnope\n", false, 4},  // a line must begin with the letter
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    fresh();
+    std::FILE* in = fmemopen(const_cast<char*>(c.typed), std::strlen(c.typed), "r");
+    console.set_input(in);
+    EXPECT_EQ(console.ask_yes_no("Sure? (Y/N) "), c.answer);
+    console.set_input(nullptr);
+    std::fclose(in);
+    std::string asked;
+    for (int i = 0; i < c.asked; ++i) asked += "Sure? (Y/N)";
+    EXPECT_EQ(captured, asked);
+  }
 }
 
 // A word of the given length whose characters differ from their neighbours, so that a piece
@@ -178,7 +243,7 @@ std::string varied_word(int length) {
   return text;
 }
 
-TEST(Console, WordsTooLongForTheBufferArePrintedInPieces) {
+TEST_F(ConsoleText, WordsTooLongForTheBufferArePrintedInPieces) {
   struct Case {
     const char* name;
     int column;
@@ -209,30 +274,32 @@ TEST(Console, WordsTooLongForTheBufferArePrintedInPieces) {
       at += static_cast<std::size_t>(piece);
     }
     ASSERT_EQ(at, long_word.size());
-    const int lines_before = console.linecount;
-    console_puts((long_word + " ").c_str());
+    const int lines_before = lines_counted(console);
+    console.puts(long_word + " ");
     EXPECT_EQ(captured, expected);
-    EXPECT_EQ(console.column, c.pieces.back());
-    EXPECT_EQ(console.linecount - lines_before, std::count(expected.begin(), expected.end(), '\n'));
-    console_puts("next ");
+    // A last piece that fills its line shows in how "next" follows it.
+    if (c.pieces.back() < SCREEN_WIDTH) {
+      EXPECT_EQ(column_of(console), c.pieces.back());
+    }
+    EXPECT_EQ(lines_counted(console) - lines_before, std::count(expected.begin(), expected.end(), '\n'));
+    console.puts("next ");
     EXPECT_EQ(captured, expected + c.next);
   }
 }
 
-TEST(Console, PiecesOfALongWordCountTowardTheMorePause) {
-  capture_console();
+TEST_F(ConsoleText, PiecesOfALongWordCountTowardTheMorePause) {
   std::string page;
   for (int i = 0; i < 22; ++i) {
-    console_puts("line\n");
+    console.puts("line\n");
     page += "line\n";
   }
   const std::string long_word = varied_word(200);
-  console_puts((long_word + "\n").c_str());
+  console.puts(long_word + "\n");
   // Lines 23 and 24 are the first two pieces; the pause comes before the third.
   EXPECT_EQ(key_waits, 1);
   EXPECT_EQ(captured, page + long_word.substr(0, 79) + "\n" + long_word.substr(79, 79) + "\nMORE...\r       \r" +
                           long_word.substr(158) + "\n");
-  EXPECT_EQ(console.linecount, 1);
+  EXPECT_EQ(lines_counted(console), 1);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Building small games in memory for the interpreter's unit tests: a game is described with
-// C++ values, written to a temporary game file, loaded with load_game, and run with its
+// C++ values, written to a temporary game file, loaded with load_program, and played with its
 // console output captured in a string.
 #pragma once
 
@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "format/opcodes.h"
-#include "interpreter/console.h"
+#include "interpreter/game.h"
 #include "interpreter/loader.h"
-#include "interpreter/model.h"
 #include "interpreter/vm.h"
 
 namespace umvir_test {
@@ -123,46 +122,52 @@ inline std::string temp_game_path() {
       .string();
 }
 
-inline std::string captured;
-inline int key_waits = 0;
-
-inline void capture_write(const char* bytes, std::size_t count) { captured.append(bytes, count); }
-inline void count_key_wait() { ++key_waits; }
-
-// Routes console output into captured and counts MORE waits, with fresh counters.
-inline void capture_console() {
-  static const ConsoleIo hooks = {capture_write, count_key_wait};
-  set_console_io(&hooks);
-  console_reset();
-  captured.clear();
-  key_waits = 0;
-}
-
-// Loads the game as umi would, after clearing whatever an earlier test loaded.
-inline void load(const TestGame& game) {
-  unload_game();
+// Writes the game to a temporary file and loads it as umi would.
+inline std::shared_ptr<const Program> load_test_program(const TestGame& game, bool fuse = true) {
   std::string path = temp_game_path();
   {
     std::ofstream out(path, std::ios::binary);
     out << game.bytes();
   }
-  load_game(path.c_str());
+  auto program = load_program(path.c_str(), fuse);
   std::filesystem::remove(path);
-  capture_console();
-  scratch = 0;
+  return program;
 }
 
-// Runs the init method as a new game does; returns what the console printed (pending word
-// included, so that a text without a final space still shows).
-inline std::string run_init() {
-  zero_globals();
-  Cell result = 0;
-  run_method(0, initmethod, nullptr, &result);
-  console_putc('\n');
-  std::string out = captured;
-  if (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
+// Where a game's console output goes in a test, and how many MORE pauses waited for a key.
+struct Capture {
+  std::string text;
+  int key_waits = 0;
+};
+
+// Routes the game's console output into capture and counts its MORE waits there.
+inline void capture_console(Game& game, Capture& capture) {
+  game.console.set_io(ConsoleIo{[&capture](std::string_view bytes) { capture.text.append(bytes); },
+                                [&capture] { ++capture.key_waits; }});
 }
+
+// A game loaded from a description, its console captured.
+struct Loaded {
+  explicit Loaded(const TestGame& description, bool fuse = true) : game(load_test_program(description, fuse)) {
+    capture_console(game, out);
+  }
+  Loaded(const Loaded&) = delete;
+  Loaded& operator=(const Loaded&) = delete;
+
+  // Runs the init method as a new game does; returns what the console printed (pending word
+  // included, so that a text without a final space still shows).
+  std::string run_init() {
+    zero_globals(game);
+    run_method(game, 0, game.code().initmethod, nullptr);
+    game.console.putc('\n');
+    std::string text = out.text;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+
+  Capture out;
+  Game game;
+};
 
 // A game whose init method is the code given, with locals of the given types.
 inline TestGame game_with_init(std::vector<Ins> code, std::vector<std::int16_t> vars = {}) {

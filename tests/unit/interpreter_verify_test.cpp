@@ -1,10 +1,13 @@
 // Load-time checks: each damaged variant of a small valid game is refused with one line naming
 // what is wrong; code that the compiler does produce (unreachable code, values left by EXIT,
-// references held across a call, jumps to the end) is accepted.
+// references held across a call, jumps to the end) is accepted. The translation: the internal
+// code of fused and unfused runs, listed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
+#include "interpreter/translator.h"
 #include "tests/unit/interpreter_fixture.h"
 
 namespace {
@@ -47,8 +50,8 @@ void set_init_code(TestGame& g, std::vector<Ins> code, std::vector<std::int16_t>
 }
 
 TEST(LoadChecks, ValidGameLoads) {
-  load(valid_game());
-  EXPECT_EQ(run_init(), "0");
+  Loaded loaded(valid_game());
+  EXPECT_EQ(loaded.run_init(), "0");
 }
 
 TEST(LoadChecks, DamagedGamesAreRefused) {
@@ -169,7 +172,7 @@ TEST(LoadChecks, DamagedGamesAreRefused) {
     SCOPED_TRACE(r.name);
     TestGame g = valid_game();
     r.damage(g);
-    EXPECT_EXIT(load(g), testing::ExitedWithCode(1), std::string("^ERROR - Damaged game file: ") + r.message + "\n$");
+    EXPECT_EXIT(load_test_program(g), testing::ExitedWithCode(1), std::string("^ERROR - Damaged game file: ") + r.message + "\n$");
   }
 }
 
@@ -201,14 +204,18 @@ TEST(LoadChecks, CodeTheCompilerWritesIsAccepted) {
     SCOPED_TRACE(a.name);
     TestGame g = valid_game();
     set_init_code(g, a.code, a.vars);
-    load(g);
-    EXPECT_NE(methods[0].ops, nullptr);
+    // A refusal would end the process with its message.
+    EXPECT_EXIT(
+        {
+          load_test_program(g);
+          std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^$");
   }
   // Words that begin one another sort the shorter first.
   TestGame g = valid_game();
   g.vocab = {"key", "keys"};
-  load(g);
-  EXPECT_EQ(nvocab, 2);
+  EXPECT_EQ(load_test_program(g)->nvocab(), 2);
 }
 
 TEST(LoadChecks, LargestDepthIsRecorded) {
@@ -218,9 +225,53 @@ TEST(LoadChecks, LargestDepthIsRecorded) {
                 {{O::REFLOCALVAR, 0}, {O::INT, 1}, {O::INT, 2}, {O::MUL}, {O::ASSIGN}, {O::INT, 0}, {O::JF, 1},
                  {O::RETPROC}},
                 {INT, INT});
-  load(g);
-  EXPECT_EQ(methods[0].maxdepth, 5);
-  EXPECT_EQ(methods[1].maxdepth, 1);
+  auto program = load_test_program(g);
+  EXPECT_EQ(program->methods[0].maxdepth, 5);
+  EXPECT_EQ(program->methods[1].maxdepth, 1);
+}
+
+TEST(Translation, FusedAndUnfusedCodeListed) {
+  const struct {
+    const char* name;
+    std::vector<Ins> code;
+    std::vector<std::int16_t> vars;
+    const char* fused;
+    const char* unfused;
+  } cases[] = {
+      {"a while loop: its test, its increment and its closing jump turned into the test inverted",
+       // while i < 3 { i = i + 1 }
+       {{O::REFLOCALVAR, 0}, {O::DEREF}, {O::INT, 3}, {O::LT}, {O::JF, 7}, {O::REFLOCALVAR, 0}, {O::REFLOCALVAR, 0},
+        {O::DEREF}, {O::INT, 1}, {O::ADD}, {O::ASSIGN}, {O::JMP, -12}},
+       {INT},
+       "0 JGEL a=0 c=3 -> 3 peak=2\n"
+       "1 ADDLOCAL a=0 b=0 c=1 peak=3\n"
+       "2 JLTL a=0 c=3 -> 1 peak=2\n"
+       "3 END\n",
+       "0 REFLOCALVAR b=0\n1 DEREF\n2 INT b=3\n3 LT\n4 JF -> 12\n5 REFLOCALVAR b=0\n6 REFLOCALVAR b=0\n"
+       "7 DEREF\n8 INT b=1\n9 ADD\n10 ASSIGN\n11 JMP -> 0\n12 END\n"},
+      {"a jump into a run keeps its instructions apart",
+       {{O::REFLOCALVAR, 0}, {O::JMP, 1}, {O::REFLOCALVAR, 0}, {O::INT, 5}, {O::ASSIGN}},
+       {INT},
+       "0 REFLOCALVAR b=0\n1 JMP -> 3\n2 REFLOCALVAR b=0\n3 INT b=5\n4 ASSIGN\n5 END\n",
+       "0 REFLOCALVAR b=0\n1 JMP -> 3\n2 REFLOCALVAR b=0\n3 INT b=5\n4 ASSIGN\n5 END\n"},
+      {"loads, constants in operators, a comparison before JT, a local set to a constant",
+       {{O::REFGLOBALVAR, 1}, {O::DEREF}, {O::INT, 2}, {O::MUL}, {O::THIS}, {O::REFPROPERTY, 0}, {O::DEREF},
+        {O::GT}, {O::JT, 3}, {O::REFLOCALVAR, 0}, {O::INT, 7}, {O::ASSIGN}, {O::REFLOCALVAR, 0}, {O::DEREF},
+        {O::PRINTINT}},
+       {INT},
+       "0 LOADGLOBAL b=1 peak=1\n1 MULI b=2 peak=1\n2 THIS\n3 LOADPROP b=0\n4 JGT -> 6\n"
+       "5 SETLOCALI a=0 b=7 peak=2\n6 LOADLOCAL b=0 peak=1\n7 PRINTINT\n8 END\n",
+       "0 REFGLOBALVAR b=1\n1 DEREF\n2 INT b=2\n3 MUL\n4 THIS\n5 REFPROPERTY b=0\n6 DEREF\n7 GT\n"
+       "8 JT -> 12\n9 REFLOCALVAR b=0\n10 INT b=7\n11 ASSIGN\n12 REFLOCALVAR b=0\n13 DEREF\n14 PRINTINT\n"
+       "15 END\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestGame g = valid_game();
+    set_init_code(g, c.code, c.vars);
+    EXPECT_EQ(list_ops(load_test_program(g, true)->methods[0]), c.fused);
+    EXPECT_EQ(list_ops(load_test_program(g, false)->methods[0]), c.unfused);
+  }
 }
 
 }  // namespace

@@ -27,10 +27,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <memory>
 #include <vector>
 
-#include "interpreter/console.h"
-#include "interpreter/model.h"
+#include "interpreter/game.h"
 #include "interpreter/save.h"
 #include "support/sanitizer.h"
 #include "tests/unit/interpreter_fixture.h"
@@ -136,30 +136,30 @@ class SaveFiles : public testing::Test {
     g.globals = {OBJECT, INT};
     g.props = {INT, OBJECT};
     load(g);
-    for (int i = 0; i < 3; ++i) create_object(0);
-    globals[0] = nth_object(2);
-    globals[1] = make_int(77);
+    for (int i = 0; i < 3; ++i) game().objects.create(0);
+    game().globals[0] = game().objects.nth(2);
+    game().globals[1] = make_int(77);
     dir_ = temp_game_path();
     fs::create_directories(dir_);
-    std::strcpy(savename, "umvir.game");
   }
 
   void TearDown() override {
-    set_console_input(nullptr);
     if (input_ != nullptr) std::fclose(input_);
-    unload_game();
     fs::remove_all(dir_);
   }
 
+  void load(const TestGame& g) { loaded_ = std::make_unique<Loaded>(g); }
+  Game& game() { return loaded_->game; }
+
   // Runs SAVE with the answer given to the file-name question; returns what it printed.
   std::string save_as(const fs::path& name) {
-    return answering(name, [] { save_position(); });
+    return answering(name, [this] { save_position(game()); });
   }
 
   // Runs LOAD the same way; what it printed, then its result.
   std::string restore_as(const fs::path& name) {
     int restored = 0;
-    std::string printed = answering(name, [&] { restored = restore_position(); });
+    std::string printed = answering(name, [&] { restored = restore_position(game()); });
     return printed + "restored " + std::to_string(restored) + "\n";
   }
 
@@ -177,16 +177,17 @@ class SaveFiles : public testing::Test {
   std::string answering(const fs::path& name, const std::function<void()>& run) {
     answer_ = name.string() + "\n";
     input_ = fmemopen(answer_.data(), answer_.size(), "r");
-    set_console_input(input_);
-    captured.clear();
+    game().console.set_input(input_);
+    loaded_->out.text.clear();
     run();
-    console_putc('\n');
-    set_console_input(nullptr);
+    game().console.putc('\n');
+    game().console.set_input(nullptr);
     std::fclose(input_);
     input_ = nullptr;
-    return captured;
+    return loaded_->out.text;
   }
 
+  std::unique_ptr<Loaded> loaded_;
   std::string answer_;
   std::FILE* input_ = nullptr;
 };
@@ -229,7 +230,7 @@ TEST_F(SaveFiles, FailedSaveLeavesTheDirectoryAsItWas) {
     } else {
       std::ofstream(target, std::ios::binary) << "an earlier save";
     }
-    std::string name_before = savename;
+    std::string name_before = game().savename;
     std::set<std::string> before = listing(dir_);
     std::string printed;
     if (f.size_limit > 0) {
@@ -243,7 +244,7 @@ TEST_F(SaveFiles, FailedSaveLeavesTheDirectoryAsItWas) {
     if (!f.directory_in_place) {
       EXPECT_EQ(contents(target), "an earlier save");
     }
-    EXPECT_EQ(std::string(savename), name_before);
+    EXPECT_EQ(game().savename, name_before);
   }
 }
 
@@ -259,7 +260,7 @@ TEST_F(SaveFiles, SaveReplacesAnEarlierFileKeepingItsPermissions) {
   struct stat info;
   ASSERT_EQ(stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(std::string(savename), target.string());
+  EXPECT_EQ(game().savename, target.string());
 }
 
 TEST_F(SaveFiles, SaveFollowsLinksAndKeepsThem) {
@@ -285,7 +286,7 @@ TEST_F(SaveFiles, SaveFollowsLinksAndKeepsThem) {
     SCOPED_TRACE(row.what);
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "sub");
-    std::string name_before = savename;
+    std::string name_before = game().savename;
     auto written_target = [&](const std::string& target) {
       return target.rfind("{dir}", 0) == 0 ? dir_.string() + target.substr(5) : target;
     };
@@ -306,7 +307,7 @@ TEST_F(SaveFiles, SaveFollowsLinksAndKeepsThem) {
     }
     if (row.holder.empty()) {
       EXPECT_EQ(printed, "File name? [" + name_before + "]Can't create file.\n\n");
-      EXPECT_EQ(std::string(savename), name_before);
+      EXPECT_EQ(game().savename, name_before);
       continue;
     }
     EXPECT_EQ(printed, "File name? [" + name_before + "]\n");
@@ -317,7 +318,7 @@ TEST_F(SaveFiles, SaveFollowsLinksAndKeepsThem) {
     if (row.earlier) {
       EXPECT_EQ(info.st_mode & 07777, 0640u);
     }
-    EXPECT_EQ(std::string(savename), (dir_ / row.name).string());
+    EXPECT_EQ(game().savename, (dir_ / row.name).string());
   }
 }
 
@@ -328,7 +329,7 @@ TEST_F(SaveFiles, SaveIntoAFifoWritesThroughIt) {
   // that put a file in the FIFO's place would leave this end without a writer and without data.
   int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  Child save([&] { return save_as(fifo) + "savename " + savename; });
+  Child save([&] { return save_as(fifo) + "savename " + game().savename; });
   std::string got;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
@@ -360,7 +361,7 @@ TEST_F(SaveFiles, SaveIntoAFifoWhoseReaderLeavesFailsAndPlayGoesOn) {
   g.globals = {OBJECT};
   g.props = std::vector<std::int16_t>(16000, INT);
   load(g);
-  for (int i = 0; i < 3; ++i) create_object(0);
+  for (int i = 0; i < 3; ++i) game().objects.create(0);
   fs::path fifo = dir_ / "pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -368,7 +369,7 @@ TEST_F(SaveFiles, SaveIntoAFifoWhoseReaderLeavesFailsAndPlayGoesOn) {
   Child save([&] {
     close(reader);  // the child's copy: with it open, the FIFO would never lose its reader
     signal(SIGPIPE, SIG_DFL);
-    return save_as(fifo) + "savename " + savename;
+    return save_as(fifo) + "savename " + game().savename;
   });
   std::string got;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -400,14 +401,14 @@ TEST_F(SaveFiles, SaveIntoADeviceWritesInPlace) {
   }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    std::string name_before = savename;
+    std::string name_before = game().savename;
     std::string printed = save_as(dir_ / row.name);
     if (row.takes) {
       EXPECT_EQ(printed, "File name? [" + name_before + "]\n");
-      EXPECT_EQ(std::string(savename), (dir_ / row.name).string());
+      EXPECT_EQ(game().savename, (dir_ / row.name).string());
     } else {
       EXPECT_EQ(printed, "File name? [" + name_before + "]Can't create file.\n\n");
-      EXPECT_EQ(std::string(savename), name_before);
+      EXPECT_EQ(game().savename, name_before);
     }
     struct stat info;
     ASSERT_EQ(lstat((dir_ / row.name).c_str(), &info), 0);
@@ -424,8 +425,8 @@ TEST_F(SaveFiles, AnEarlierFileThePlayerMayNotWriteIsRefused) {
   ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);  // the directory lets anyone replace its files
   Child player([&] {
     if (geteuid() == 0 && !become_another_user()) return std::string("no other user");
-    std::string report = save_as(target) + "savename " + savename + "\n";
-    report += save_as(dir_ / "mine") + "savename " + savename + "\n";  // a new file can be made
+    std::string report = save_as(target) + "savename " + game().savename + "\n";
+    report += save_as(dir_ / "mine") + "savename " + game().savename + "\n";  // a new file can be made
     return report;
   });
   std::string report = player.result();
@@ -449,7 +450,7 @@ TEST_F(SaveFiles, RestoreFromAFifoReservesOnlyWhatArrives) {
   g.globals = {OBJECT};
   g.props = std::vector<std::int16_t>(16000, INT);
   load(g);
-  globals[0] = create_object(0);
+  game().globals[0] = game().objects.create(0);
   fs::path fifo = dir_ / "pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   Child restore([&] {
@@ -460,8 +461,8 @@ TEST_F(SaveFiles, RestoreFromAFifoReservesOnlyWhatArrives) {
     rlimit as{limit, limit};
     if (setrlimit(RLIMIT_AS, &as) != 0) return std::string("no memory limit");
     std::string report = restore_as(fifo);
-    report += "objects " + std::to_string(count_objects()) + ", player " +
-              (object_of(globals[0]) != nullptr && globals[0] == nth_object(1) ? "kept" : "lost");
+    report += "objects " + std::to_string(game().objects.count()) + ", player " +
+              (game().objects.exists(game().globals[0]) && game().globals[0] == game().objects.nth(1) ? "kept" : "lost");
     void* big = std::malloc(std::size_t{1} << 30);
     report += big == nullptr ? ", 1 GB refused" : ", 1 GB allowed";
     std::free(big);
@@ -486,11 +487,11 @@ TEST_F(SaveFiles, RestoreFromAFifoReservesOnlyWhatArrives) {
 TEST_F(SaveFiles, RestoreRefusesMoreObjectsThanCanBeHeld) {
   // The slot of one live object has used every generation but its last: when the restore frees
   // it, it is retired, and one object fewer than otherwise can be held afterwards.
-  EXPECT_EQ(object_room_after_free(), 65534u);
-  for (int k = 0; k < 65534; ++k) destroy_object(create_object(0));
-  Cell last_generation = create_object(0);
+  EXPECT_EQ(game().objects.room_after_free(), 65534u);
+  for (int k = 0; k < 65534; ++k) destroy_object(game(), game().objects.create(0));
+  Cell last_generation = game().objects.create(0);
   ASSERT_EQ(last_generation >> 16, 0xFFFFu);
-  EXPECT_EQ(object_room_after_free(), 65533u);
+  EXPECT_EQ(game().objects.room_after_free(), 65533u);
 
   // Positions of n objects of class 0 for the fixture's game: player null, the INT global 5.
   auto position_of = [](std::uint16_t n) {
@@ -503,22 +504,22 @@ TEST_F(SaveFiles, RestoreRefusesMoreObjectsThanCanBeHeld) {
   std::ofstream(dir_ / "too_many", std::ios::binary) << position_of(65534);
   std::ofstream(dir_ / "as_many", std::ios::binary) << position_of(65533);
 
-  Cell player = globals[0];
+  Cell player = game().globals[0];
   EXPECT_EQ(restore_as(dir_ / "too_many"), "File name? [umvir.game]Not a saved position for this game.\n\nrestored 0\n");
-  EXPECT_EQ(count_objects(), 4);
-  EXPECT_EQ(globals[0], player);
-  EXPECT_NE(object_of(player), nullptr);
-  EXPECT_EQ(int_of(globals[1]), 77);
-  EXPECT_EQ(object_of(last_generation)->cls, 0);  // the game goes on with its own objects
-  create_object(0);
-  EXPECT_EQ(count_objects(), 5);
+  EXPECT_EQ(game().objects.count(), 4);
+  EXPECT_EQ(game().globals[0], player);
+  EXPECT_TRUE(game().objects.exists(player));
+  EXPECT_EQ(int_of(game().globals[1]), 77);
+  EXPECT_EQ(game().objects.class_of(game().objects.slot_of(last_generation)), 0);  // the game goes on with its own objects
+  game().objects.create(0);
+  EXPECT_EQ(game().objects.count(), 5);
 
   EXPECT_EQ(restore_as(dir_ / "as_many"), "File name? [umvir.game]\nrestored 1\n");
-  EXPECT_EQ(count_objects(), 65533);
-  EXPECT_EQ(int_of(globals[1]), 5);
+  EXPECT_EQ(game().objects.count(), 65533);
+  EXPECT_EQ(int_of(game().globals[1]), 5);
   // Room was counted exactly: the restored objects took every slot there was.
-  EXPECT_EQ(object_room_after_free(), 65533u);
-  EXPECT_EXIT(create_object(0), testing::ExitedWithCode(1), "^ERROR - Can't allocate [0-9]+ bytes of memory\n$");
+  EXPECT_EQ(game().objects.room_after_free(), 65533u);
+  EXPECT_EXIT(game().objects.create(0), testing::ExitedWithCode(1), "^ERROR - Can't allocate [0-9]+ bytes of memory\n$");
 }
 
 }  // namespace

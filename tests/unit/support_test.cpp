@@ -14,45 +14,10 @@
 #include "support/own_stack.h"
 #include "support/random.h"
 #include "support/sanitizer.h"
-#include "support/ring.h"
 #include "support/stack_guard.h"
 #include "support/text.h"
 
 namespace {
-
-struct Item {
-  ring_node link;
-  int value;
-};
-
-TEST(Ring, InsertRemoveClear) {
-  ring_node sentinel;
-  ring_init(&sentinel);
-  EXPECT_EQ(ring_count(&sentinel), 0);
-  auto* only = static_cast<Item*>(checked_alloc(sizeof(Item)));
-  ring_insert_before(&only->link, &sentinel);
-  EXPECT_EQ(ring_count(&sentinel), 1);
-  ring_remove(&only->link);
-  EXPECT_EQ(sentinel.next, &sentinel);
-  EXPECT_EQ(sentinel.prev, &sentinel);
-
-  std::vector<Item*> items;
-  for (int i = 0; i < 3; ++i) {
-    auto* item = static_cast<Item*>(checked_alloc(sizeof(Item)));
-    item->value = i;
-    ring_insert_before(&item->link, &sentinel);
-    items.push_back(item);
-  }
-  int expected = 0;
-  for (ring_node* n = sentinel.next; n != &sentinel; n = n->next) EXPECT_EQ(reinterpret_cast<Item*>(n)->value, expected++);
-  ring_remove(&items[1]->link);
-  EXPECT_EQ(items[0]->link.next, &items[2]->link);
-  EXPECT_EQ(items[2]->link.prev, &items[0]->link);
-  EXPECT_EQ(ring_count(&sentinel), 2);
-  ring_clear(&sentinel);
-  EXPECT_EQ(ring_count(&sentinel), 0);
-  EXPECT_EQ(sentinel.next, &sentinel);
-}
 
 TEST(Text, HexDigits) {
   struct Case { char a, b; int byte; };
@@ -86,10 +51,10 @@ TEST(Text, CompareWordPtrsForBinarySearch) {
 TEST(Random, SeedAndDrawRule) {
   EXPECT_EQ(random_seed_for(37, 25, 50), 3 * 6000 + 25 * 100 + 50);
   EXPECT_EQ(random_seed_for(11, 25, 50), 25 * 100 + 50);
-  set_random_state(1);
-  EXPECT_EQ(draw_random(), 16838);
-  EXPECT_EQ(draw_random(), 5758);
-  EXPECT_EQ(draw_random(), 10113);
+  Random random;  // state 1 until seeded
+  EXPECT_EQ(random.draw(), 16838);
+  EXPECT_EQ(random.draw(), 5758);
+  EXPECT_EQ(random.draw(), 10113);
 }
 
 // Recurses a kilobyte at a time until the stack guard calls a halt; records the deepest frame.

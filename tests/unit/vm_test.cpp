@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "interpreter/console.h"
-#include "interpreter/model.h"
-#include "interpreter/verify.h"
+#include <memory>
+
+#include "interpreter/game.h"
 #include "interpreter/vm.h"
 #include "support/checked.h"
-#include "support/random.h"
 #include "tests/unit/interpreter_fixture.h"
 
 namespace {
@@ -41,20 +40,39 @@ std::vector<Ins> set_local(int k, std::vector<Ins> value) {
   return std::vector<Ins>{{O::REFLOCALVAR, k}} + value + std::vector<Ins>{{O::ASSIGN}};
 }
 
-std::string run_code(std::vector<Ins> code, std::vector<std::int16_t> vars = {}) {
-  TestGame g = base_game();
-  g.methods[0].code = std::move(code);
-  g.methods[0].vars = std::move(vars);
-  load(g);
-  return run_init();
-}
-
 // Every test runs twice: on the internal code with runs of instructions fused, and translated
 // one instruction at a time. The two must behave alike.
 class Vm : public testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { set_code_fusion(GetParam()); }
-  void TearDown() override { set_code_fusion(true); }
+  // Loads the game, translated as the test's parameter says; it stays until the next load.
+  Loaded& load(const TestGame& g) {
+    loaded_ = std::make_unique<Loaded>(g, GetParam());
+    return *loaded_;
+  }
+  std::string run_init() { return loaded_->run_init(); }
+  Game& game() { return loaded_->game; }
+  const std::string& captured() const { return loaded_->out.text; }
+
+  std::string run_code(std::vector<Ins> code, std::vector<std::int16_t> vars = {}) {
+    TestGame g = base_game();
+    g.methods[0].code = std::move(code);
+    g.methods[0].vars = std::move(vars);
+    load(g);
+    return run_init();
+  }
+
+  // Playing the game's init method ends the program with the stack overflow message alone.
+  void expect_stack_overflow(const TestGame& g) {
+    EXPECT_EXIT(
+        {
+          load(g);
+          run_init();
+        },
+        testing::ExitedWithCode(1), "^ERROR - Stack overflow\n$");
+  }
+
+ private:
+  std::unique_ptr<Loaded> loaded_;
 };
 INSTANTIATE_TEST_SUITE_P(Code, Vm, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "fused" : "unfused"; });
@@ -184,8 +202,8 @@ TEST_P(Vm, InstructionTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(run_code(c.code, c.vars), c.out);
-    EXPECT_EQ(sp, 0);
-    EXPECT_FALSE(gameover);
+    EXPECT_EQ(game().sp, 0);
+    EXPECT_FALSE(game().gameover);
   }
 }
 
@@ -245,16 +263,6 @@ TEST_P(Vm, AJumpIntoARunKeepsItsInstructionsApart) {
             "");
 }
 
-// Playing the game's init method ends the program with the stack overflow message alone.
-void expect_stack_overflow(const TestGame& game) {
-  EXPECT_EXIT(
-      {
-        load(game);
-        run_init();
-      },
-      testing::ExitedWithCode(1), "^ERROR - Stack overflow\n$");
-}
-
 TEST_P(Vm, OverflowInsideAFusedRunComesWhereItsInstructionWouldMeetIt) {
   // The callee's frame starts at cell 1 after its nvars locals. i = i + 1 reaches depth
   // nvars + 3 at its ADD; i < 0 before JF reaches nvars + 2 at its LT.
@@ -275,13 +283,18 @@ TEST_P(Vm, OverflowInsideAFusedRunComesWhereItsInstructionWouldMeetIt) {
 }
 
 TEST_P(Vm, RandomFollowsTheGeneratorRule) {
-  set_random_state(1);
+  // A new game's generator starts from state 1 until it is seeded.
   EXPECT_EQ(run_code(print_int({{O::INT, 32767}, {O::RANDOM}})), "16838 ");
-  set_random_state(1);
   // The next draws from state 1 are 16838, 5758 and 10113; modulo 6 they give 2, 4 and 3.
   EXPECT_EQ(run_code(print_int({{O::INT, -6}, {O::RANDOM}}) + print_int({{O::INT, -6}, {O::RANDOM}}) +
                      print_int({{O::INT, 6}, {O::RANDOM}})),
             "2 4 3 ");
+  // The game's own state is the one drawn from: 12345 * 1103515245 + 12345 is 0xD3DC167E
+  // modulo 2^32, whose bits 16 to 30 are 21468.
+  TestGame seeded = base_game();
+  seeded.methods[0].code = print_int({{O::INT, 32767}, {O::RANDOM}});
+  load(seeded).game.random.state = 12345;
+  EXPECT_EQ(run_init(), "21468 ");
   std::vector<Ins> ones;
   for (int i = 0; i < 20; ++i) ones = ones + print_int({{O::INT, 1}, {O::RANDOM}});
   std::string zeros;
@@ -318,7 +331,7 @@ TEST_P(Vm, CallsAndReturns) {
                            {{INT, -1}});
   load(game_with_methods(print_int(local(0) + std::vector<Ins>{{O::INT, 7}, {O::CALLFUNC, 1}}), {fact}));
   EXPECT_EQ(run_init(), "5040 ");
-  EXPECT_EQ(sp, 0);
+  EXPECT_EQ(game().sp, 0);
 
   // An empty method and an INT method that ends without return both yield scratch.
   TestMethod empty = method(INT, {});
@@ -352,7 +365,7 @@ TEST_P(Vm, CallsAndReturns) {
   load(game_with_methods(local(0) + std::vector<Ins>{{O::CALLPROC, 1}} + local(0) + std::vector<Ins>{{O::CALLPROC, 1}},
                          {locals}));
   EXPECT_EQ(run_init(), "0 0 ");
-  EXPECT_EQ(sp, 0);
+  EXPECT_EQ(game().sp, 0);
 }
 
 TEST_P(Vm, PropertyReferenceOutlivingItsObjectDesignatesScratch) {
@@ -374,14 +387,14 @@ TEST_P(Vm, ExitUnwindsEveryActivation) {
   TestMethod c = method(VOID, {{O::INT, 5}, {O::EXIT}, {O::INT, 4}, {O::PRINTSTR}});
   load(game_with_methods(local(0) + std::vector<Ins>{{O::CALLPROC, 1}, {O::INT, 4}, {O::PRINTSTR}},
                          {caller(2), caller(3), c}));
-  Cell result = 1;
-  zero_globals();
-  EXPECT_EQ(run_method(0, initmethod, nullptr, &result), &result);
-  EXPECT_TRUE(gameover);
-  EXPECT_EQ(result, scratch);
-  EXPECT_EQ(captured, "");
+  zero_globals(game());
+  game().scratch = make_int(9);  // what an ended game's result is
+  EXPECT_EQ(run_method(game(), 0, game().code().initmethod, nullptr), make_int(9));
+  EXPECT_TRUE(game().gameover);
+  EXPECT_EQ(captured(), "");
   // init's local, then per level its receiver, local and temporary, then c's 5.
-  EXPECT_EQ(sp, 1 + 1 + 3 + 3 + 1);
+  EXPECT_EQ(game().sp, 1 + 1 + 3 + 3 + 1);
+  EXPECT_EQ(game().nframes, 0);
 }
 
 TEST_P(Vm, AMethodStartedAfterTheEndRunsUntilACallReturns) {
@@ -390,31 +403,25 @@ TEST_P(Vm, AMethodStartedAfterTheEndRunsUntilACallReturns) {
   load(game_with_methods(std::vector<Ins>{{O::INT, 4}, {O::PRINTSTR}} + local(0) +
                              std::vector<Ins>{{O::CALLPROC, 1}, {O::INT, 5}, {O::PRINTSTR}},
                          {method(VOID, {})}));
-  gameover = true;
-  Cell result = 1;
-  run_method(0, initmethod, nullptr, &result);
-  console_putc(' ');
-  EXPECT_EQ(captured, "ok");
-  EXPECT_EQ(result, scratch);
-  EXPECT_EQ(sp, 2);
-  gameover = false;
-  sp = 0;
+  game().gameover = true;
+  game().scratch = make_int(9);
+  EXPECT_EQ(run_method(game(), 0, game().code().initmethod, nullptr), make_int(9));
+  game().console.putc(' ');
+  EXPECT_EQ(captured(), "ok");
+  EXPECT_EQ(game().sp, 2);
 }
 
 TEST_P(Vm, QuitAsksAndEndsOnlyOnYes) {
   load(game_with_init({{O::QUIT}, {O::INT, 0}, {O::PRINTINT}, {O::QUIT}, {O::INT, 1}, {O::PRINTINT}}));
   char input[] = "n\nmaybe\nY\n";
   std::FILE* in = fmemopen(input, std::strlen(input), "r");
-  set_console_input(in);
-  Cell result = 0;
-  run_method(0, initmethod, nullptr, &result);
-  set_console_input(nullptr);
+  game().console.set_input(in);
+  run_method(game(), 0, game().code().initmethod, nullptr);
+  game().console.set_input(nullptr);
   std::fclose(in);
   // The pending 0 joins the next question's first word.
-  EXPECT_EQ(captured, "Are you sure? (Y/N)0Are you sure? (Y/N)Are you sure? (Y/N)");
-  EXPECT_TRUE(gameover);
-  gameover = false;
-  sp = 0;
+  EXPECT_EQ(captured(), "Are you sure? (Y/N)0Are you sure? (Y/N)Are you sure? (Y/N)");
+  EXPECT_TRUE(game().gameover);
 }
 
 // The stack holds 1024 cells, and every nested activation holds at least its receiver. The
@@ -438,7 +445,7 @@ TestGame nested_calls(int count) {
 TEST_P(Vm, ThousandTwentyFourNestedActivations) {
   load(nested_calls(1022));
   EXPECT_EQ(run_init(), "done");
-  EXPECT_EQ(sp, 0);
+  EXPECT_EQ(game().sp, 0);
   expect_stack_overflow(nested_calls(1023));
 }
 
@@ -468,10 +475,11 @@ TEST_P(Vm, OverflowComesBeforeTheInstructionThatWouldMeetAFullStack) {
   // The words printed are counted in the child, which reports them after the message.
   EXPECT_EXIT(
       {
-        load(g);
+        static const std::string* printed;
+        printed = &load(g).out.text;
         set_fatal_cleanup([] {
           std::size_t words = 0;
-          for (char ch : captured) words += ch == 'x';
+          for (char ch : *printed) words += ch == 'x';
           std::fprintf(stderr, "%zu words\n", words);
         });
         run_init();

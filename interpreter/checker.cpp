@@ -1,0 +1,298 @@
+#include "interpreter/checker.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "format/opcodes.h"
+#include "interpreter/program.h"
+#include "support/checked.h"
+
+namespace umi {
+
+void refuse_game(const char* format, ...) {
+  char detail[256];
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(detail, sizeof detail, format, args);
+  va_end(args);
+  fatal("ERROR - Damaged game file: %s", detail);
+}
+
+namespace {
+
+constexpr int max_code = 16383;
+
+bool is_value_type(int code) { return code == INT || code == STR || code == OBJECT; }
+
+// A selector is an int method without arguments: it is run on candidate objects with no
+// argument cells, and its result is read as a number.
+bool is_selector(const Program& program, int k) {
+  if (k < 0 || k >= program.nmethods()) return false;
+  const Method& m = program.methods[static_cast<std::size_t>(k)];
+  return m.nargs == 0 && m.type == INT;
+}
+
+void check_tables(const Program& program) {
+  const auto& globaltypes = program.globaltypes;
+  for (int g = 0; g < program.nglobals(); ++g)
+    if (!is_value_type(globaltypes[static_cast<std::size_t>(g)]))
+      refuse_game("global %d has type code %d", g, globaltypes[static_cast<std::size_t>(g)]);
+  if (globaltypes[0] != OBJECT) refuse_game("global 0 (player) is not an object");
+  for (int p = 0; p < program.nprops(); ++p)
+    if (!is_value_type(program.proptypes[static_cast<std::size_t>(p)]))
+      refuse_game("property %d has type code %d", p, program.proptypes[static_cast<std::size_t>(p)]);
+  // Typed words are found by binary search, so the words must be distinct and ascending.
+  for (int w = 1; w < program.nvocab(); ++w)
+    if (std::strcmp(program.vocab[static_cast<std::size_t>(w) - 1].c_str(), program.vocab[static_cast<std::size_t>(w)].c_str()) >= 0)
+      refuse_game("vocabulary word %d is out of order", w);
+  for (int c = 0; c < program.nclasses(); ++c) {
+    const auto& phrases = program.classes[static_cast<std::size_t>(c)].phrases;
+    for (std::size_t p = 0; p < phrases.size(); ++p)
+      for (std::int16_t word : phrases[p])
+        if (word < 0 || word >= program.nvocab())
+          refuse_game("class %d, phrase %zu: word %d is not in the vocabulary", c, p, word);
+  }
+  const int init = program.initmethod;
+  if (init < 0 || init >= program.nmethods()) refuse_game("init method %d does not exist", init);
+  if (program.methods[static_cast<std::size_t>(init)].nargs != 0) refuse_game("the init method takes arguments");
+  if (program.selectmethod != -1 && !is_selector(program, program.selectmethod))
+    refuse_game("select_addressee method %d is not an int method without arguments", program.selectmethod);
+}
+
+void check_header(const Program& program, int k) {
+  const Method& m = program.methods[static_cast<std::size_t>(k)];
+  if (m.type < VOID || m.type > OBJECT) refuse_game("method %d has return type code %d", k, m.type);
+  for (int a = 0; a < m.nargs; ++a) {
+    auto at = static_cast<std::size_t>(a);
+    if (!is_value_type(m.argtypes[at])) refuse_game("method %d, argument %d has type code %d", k, a, m.argtypes[at]);
+    if (m.selectors[at] != -1 && !is_selector(program, m.selectors[at]))
+      refuse_game("method %d, argument %d: selector %d is not an int method without arguments", k, a, m.selectors[at]);
+  }
+  for (int v = 0; v < m.nvars; ++v)
+    if (!is_value_type(m.vartypes[static_cast<std::size_t>(v)]))
+      refuse_game("method %d, local variable %d has type code %d", k, v, m.vartypes[static_cast<std::size_t>(v)]);
+  for (std::size_t p = 0; p < m.verbs.size(); ++p)
+    for (int entry : m.verbs[p]) {
+      if (entry >= 0 && entry >= program.nvocab())
+        refuse_game("method %d, pattern %zu: word %d is not in the vocabulary", k, p, entry);
+      if (entry < 0 && ~entry >= m.nargs)
+        refuse_game("method %d, pattern %zu: argument %d does not exist", k, p, ~entry);
+    }
+  if (m.message != -1 && (m.message < 0 || m.message >= program.nstrings()))
+    refuse_game("method %d: message %d is not in the string table", k, m.message);
+  if (m.ncode > max_code) refuse_game("method %d has %d instructions", k, m.ncode);
+}
+
+void check_operands(const Program& program, int k) {
+  const Method& m = program.methods[static_cast<std::size_t>(k)];
+  for (int i = 0; i < m.ncode; ++i) {
+    int opcode = m.opcode(i), operand = m.operand(i);
+    if (opcode >= nopcodes) refuse_game("method %d, instruction %d: unknown opcode %d", k, i, opcode);
+    auto in_range = [&](int count, const char* what) {
+      if (operand < 0 || operand >= count)
+        refuse_game("method %d, instruction %d: %s %d does not exist", k, i, what, operand);
+    };
+    switch (static_cast<Op>(opcode)) {
+      case Op::JMP:
+      case Op::JF:
+      case Op::JT:
+        if (i + 1 + operand < 0 || i + 1 + operand > m.ncode)
+          refuse_game("method %d, instruction %d: jump to %d is outside the method", k, i, i + 1 + operand);
+        break;
+      case Op::REFLOCALVAR: in_range(m.nvars, "local variable"); break;
+      case Op::REFARG: in_range(m.nargs, "argument"); break;
+      case Op::REFGLOBALVAR: in_range(program.nglobals(), "global"); break;
+      case Op::REFPROPERTY: in_range(program.nprops(), "property"); break;
+      case Op::CALLPROC:
+      case Op::CALLFUNC: in_range(program.nmethods(), "method"); break;
+      case Op::CREATE:
+      case Op::IS: in_range(program.nclasses(), "class"); break;
+      default: break;
+    }
+  }
+}
+
+// The abstract stack of the analysis: the cells above the locals, each a value or a reference.
+// Every stack shape is one node of a tree rooted at the locals (node 0), a node's children
+// being the shapes one cell deeper, made once and shared: two shapes are the same exactly when
+// they are the same node, so that where paths meet, one comparison of the recorded state
+// settles it, and the whole analysis takes time linear in the length of the code.
+struct StackNode {
+  int below;     // the node under this one; -1 for the root
+  int above[2];  // the node with one more value ([0]) or reference ([1]) on top; -1 until made
+  bool ref;      // whether the top cell is a reference
+};
+
+struct StackState {
+  int depth = -1;  // cells above bp, locals included; -1 while the instruction is unreached
+  int top = 0;     // the node of the stack's shape
+};
+
+class StackCheck {
+ public:
+  StackCheck(const Program& program, int k)
+      : program_(program), k_(k), m_(program.methods[static_cast<std::size_t>(k)]), ncode_(m_.ncode),
+        states_(static_cast<std::size_t>(ncode_)) {
+    // An instruction pushes at most one cell, so there are never more nodes than instructions
+    // and the root.
+    nodes_.reserve(static_cast<std::size_t>(ncode_) + 1);
+    nodes_.push_back({-1, {-1, -1}, false});
+  }
+
+  // Follows every path from the first instruction; returns the largest depth before any
+  // reachable instruction.
+  int run() {
+    if (ncode_ == 0) return m_.nvars;
+    int maxdepth = m_.nvars;
+    reach(0, StackState{m_.nvars, 0});
+    while (!work_.empty()) {
+      int i = work_.back();
+      work_.pop_back();
+      StackState s = states_[static_cast<std::size_t>(i)];
+      if (s.depth > maxdepth) maxdepth = s.depth;
+      step(i, s);
+    }
+    return maxdepth;
+  }
+
+ private:
+  [[noreturn]] void fail(int i, const char* what) { refuse_game("method %d, instruction %d: %s", k_, i, what); }
+
+  StackNode& node(int n) { return nodes_[static_cast<std::size_t>(n)]; }
+
+  void push(StackState& s, bool ref) {
+    int above = node(s.top).above[ref];
+    if (above < 0) {
+      above = static_cast<int>(nodes_.size());
+      nodes_.push_back({s.top, {-1, -1}, ref});
+      node(s.top).above[ref] = above;
+    }
+    s.top = above;
+    ++s.depth;
+  }
+
+  void pop(int i, StackState& s, bool ref) {
+    if (s.depth <= m_.nvars) fail(i, "takes more values than the stack holds");
+    if (node(s.top).ref != ref) fail(i, ref ? "needs a variable reference" : "takes a variable reference as a value");
+    s.top = node(s.top).below;
+    --s.depth;
+  }
+
+  // The depth follows from the node; it is compared too, as the cheaper test.
+  static bool same(StackState a, StackState b) { return a.depth == b.depth && a.top == b.top; }
+
+  // Continues a path at instruction j (ncode: the end of the method) with state s.
+  void reach(int j, StackState s, int from = -1) {
+    if (j == ncode_) {
+      if (s.depth != m_.nvars) fail(from, "leaves values on the stack at the end of the method");
+      return;
+    }
+    StackState& recorded = states_[static_cast<std::size_t>(j)];
+    if (recorded.depth < 0) {
+      recorded = s;
+      work_.push_back(j);
+    } else if (!same(recorded, s)) {
+      refuse_game("method %d, instruction %d: the stack differs where paths meet", k_, j);
+    }
+  }
+
+  void step(int i, StackState s) {
+    int operand = m_.operand(i);
+    int next = i + 1;
+    auto values = [&](int n) {
+      for (int v = 0; v < n; ++v) pop(i, s, false);
+    };
+    switch (static_cast<Op>(m_.opcode(i))) {
+      case Op::JMP:
+        next = i + 1 + operand;
+        break;
+      case Op::JF:
+      case Op::JT:
+        values(1);
+        reach(i + 1 + operand, s, i);
+        break;
+      case Op::INT:
+      case Op::CREATE:
+      case Op::THIS:
+      case Op::LOAD:
+        push(s, false);
+        break;
+      case Op::REFLOCALVAR:
+      case Op::REFARG:
+      case Op::REFGLOBALVAR:
+        push(s, true);
+        break;
+      case Op::REFPROPERTY:
+        values(1);
+        push(s, true);
+        break;
+      case Op::DEREF:
+        pop(i, s, true);
+        push(s, false);
+        break;
+      case Op::ASSIGN:
+        values(1);
+        pop(i, s, true);
+        break;
+      case Op::CALLPROC:
+      case Op::CALLFUNC:
+        values(program_.methods[static_cast<std::size_t>(operand)].nargs + 1);
+        if (static_cast<Op>(m_.opcode(i)) == Op::CALLFUNC) push(s, false);
+        break;
+      case Op::DESTROY:
+      case Op::PRINTINT:
+      case Op::PRINTSTR:
+        values(1);
+        break;
+      case Op::EXIT:
+        return;  // the game ends here; whatever is on the stack stays
+      case Op::QUIT:
+      case Op::SAVE:
+        break;
+      case Op::RETFUNC:
+        values(1);
+        [[fallthrough]];
+      case Op::RETPROC:
+        if (s.depth != m_.nvars) fail(i, "returns with values left on the stack");
+        return;
+      case Op::NOT:
+      case Op::EXISTS:
+      case Op::OBJECT:
+      case Op::MINUS:
+      case Op::RANDOM:
+      case Op::IS:
+      case Op::NEXT:
+        values(1);
+        push(s, false);
+        break;
+      default:  // the binary operators
+        values(2);
+        push(s, false);
+        break;
+    }
+    reach(next, s, i);
+  }
+
+  const Program& program_;
+  int k_;
+  const Method& m_;
+  int ncode_;
+  std::vector<StackState> states_;
+  std::vector<StackNode> nodes_;
+  std::vector<int> work_;
+};
+
+}  // namespace
+
+void check_program(Program& program) {
+  check_tables(program);
+  for (int k = 0; k < program.nmethods(); ++k) check_header(program, k);
+  for (int k = 0; k < program.nmethods(); ++k) {
+    check_operands(program, k);
+    program.methods[static_cast<std::size_t>(k)].maxdepth = StackCheck(program, k).run();
+  }
+}
+
+}  // namespace umi

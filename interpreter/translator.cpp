@@ -1,0 +1,186 @@
+#include "interpreter/translator.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "format/opcodes.h"
+#include "interpreter/vmcode.h"
+
+namespace umi {
+
+namespace {
+
+bool is_jump(int opcode) { return opcode == vm_code(Op::JMP) || opcode == vm_code(Op::JF) || opcode == vm_code(Op::JT); }
+
+// The comparisons in the order of their fused jumps (VM_JEQ + index), and each one's opposite.
+int comparison_index(int opcode) {
+  switch (static_cast<Op>(opcode)) {
+    case Op::EQ: return 0;
+    case Op::NE: return 1;
+    case Op::GT: return 2;
+    case Op::LT: return 3;
+    case Op::GE: return 4;
+    case Op::LE: return 5;
+    default: return -1;
+  }
+}
+constexpr int opposite_comparison[6] = {1, 0, 5, 4, 3, 2};
+
+// INT c followed by one of these becomes the operator with c as operand (VM_ADDI + index).
+int immediate_index(int opcode) {
+  switch (static_cast<Op>(opcode)) {
+    case Op::ADD: return 0;
+    case Op::SUB: return 1;
+    case Op::MUL: return 2;
+    default: {
+      int c = comparison_index(opcode);
+      return c < 0 ? -1 : 3 + c;
+    }
+  }
+}
+
+}  // namespace
+
+// Builds the internal code. Each instruction keeps its meaning with an absolute jump target;
+// where fusion is on, a run of instructions that the compiler emits together becomes one, if
+// no jump lands inside the run (only on its first instruction). Every run's instructions
+// before the last have no effect but on the stack, so that a stack overflow anywhere in the
+// run, which the run's peak makes the machine report before it starts, is observed exactly as
+// before. A JMP back to a fused test of a local whose exit is the instruction after the JMP
+// (the closing jump of a while loop) becomes that test with the opposite condition.
+
+void translate(Method& m, bool fusion) {
+  const int ncode = m.ncode;
+  std::vector<char> target(static_cast<std::size_t>(ncode) + 1);
+  for (int i = 0; i < ncode; ++i)
+    if (is_jump(m.opcode(i))) target[static_cast<std::size_t>(i + 1 + m.operand(i))] = 1;
+  auto op = [&](int i) { return i < ncode ? m.opcode(i) : -1; };
+  auto arg = [&](int i) { return m.operand(i); };
+  // Whether instructions i to i + length - 1 exist and no jump lands after the first.
+  auto run = [&](int i, int length) {
+    if (!fusion || i + length > ncode) return false;
+    for (int j = i + 1; j < i + length; ++j)
+      if (target[static_cast<std::size_t>(j)]) return false;
+    return true;
+  };
+  auto conditional = [&](int i) { return op(i) == vm_code(Op::JF) || op(i) == vm_code(Op::JT); };
+  // The fused jump for comparison cmp followed by the JF or JT at instruction j.
+  auto jump_code = [&](int base, int cmp, int j) {
+    int c = op(j) == vm_code(Op::JF) ? opposite_comparison[cmp] : cmp;
+    return static_cast<std::uint8_t>(base + c);
+  };
+
+  m.ops.assign(static_cast<std::size_t>(ncode) + 1, VmOp{});
+  std::vector<int> at(static_cast<std::size_t>(ncode) + 1);
+  std::vector<int> jumps;  // internal ops whose b is still an index into the file's code
+  int n = 0;
+  for (int i = 0; i < ncode;) {
+    VmOp o{static_cast<std::uint8_t>(op(i)), 0, 0, arg(i), 0};
+    int length = 1;
+    int jump_at = is_jump(op(i)) ? i : -1;  // the original jump whose target o takes
+    const Op first = static_cast<Op>(op(i));
+    if (first == Op::REFLOCALVAR && run(i, 6) && op(i + 1) == vm_code(Op::REFLOCALVAR) &&
+        op(i + 2) == vm_code(Op::DEREF) && op(i + 3) == vm_code(Op::INT) &&
+        (op(i + 4) == vm_code(Op::ADD) || op(i + 4) == vm_code(Op::SUB)) && op(i + 5) == vm_code(Op::ASSIGN)) {
+      int c = op(i + 4) == vm_code(Op::ADD) ? arg(i + 3) : -arg(i + 3);
+      o = VmOp{VM_ADDLOCAL, 3, static_cast<std::int16_t>(arg(i)), arg(i + 1), c};
+      length = 6;
+    } else if (first == Op::REFLOCALVAR && run(i, 5) && op(i + 1) == vm_code(Op::DEREF) &&
+               op(i + 2) == vm_code(Op::INT) && comparison_index(op(i + 3)) >= 0 && conditional(i + 4)) {
+      o = VmOp{jump_code(VM_JEQL, comparison_index(op(i + 3)), i + 4), 2, static_cast<std::int16_t>(arg(i)), 0,
+               arg(i + 2)};
+      length = 5;
+      jump_at = i + 4;
+    } else if (first == Op::REFLOCALVAR && run(i, 3) && op(i + 1) == vm_code(Op::INT) &&
+               op(i + 2) == vm_code(Op::ASSIGN)) {
+      o = VmOp{VM_SETLOCALI, 2, static_cast<std::int16_t>(arg(i)), arg(i + 1), 0};
+      length = 3;
+    } else if (first == Op::INT && run(i, 3) && comparison_index(op(i + 1)) >= 0 && conditional(i + 2)) {
+      o = VmOp{jump_code(VM_JEQI, comparison_index(op(i + 1)), i + 2), 1, 0, 0, arg(i)};
+      length = 3;
+      jump_at = i + 2;
+    } else if (comparison_index(op(i)) >= 0 && run(i, 2) && conditional(i + 1)) {
+      o = VmOp{jump_code(VM_JEQ, comparison_index(op(i)), i + 1), 0, 0, 0, 0};
+      length = 2;
+      jump_at = i + 1;
+    } else if (first == Op::INT && run(i, 2) && immediate_index(op(i + 1)) >= 0) {
+      o = VmOp{static_cast<std::uint8_t>(VM_ADDI + immediate_index(op(i + 1))), 1, 0, arg(i), 0};
+      length = 2;
+    } else if (run(i, 2) && op(i + 1) == vm_code(Op::DEREF)) {
+      switch (first) {
+        case Op::REFLOCALVAR: o = VmOp{VM_LOADLOCAL, 1, 0, arg(i), 0}; length = 2; break;
+        case Op::REFARG: o = VmOp{VM_LOADARG, 1, 0, arg(i), 0}; length = 2; break;
+        case Op::REFGLOBALVAR: o = VmOp{VM_LOADGLOBAL, 1, 0, arg(i), 0}; length = 2; break;
+        case Op::REFPROPERTY: o = VmOp{VM_LOADPROP, 0, 0, arg(i), 0}; length = 2; break;
+        default: break;
+      }
+    }
+    if (jump_at >= 0) {
+      o.b = jump_at + 1 + arg(jump_at);
+      jumps.push_back(n);
+    }
+    for (int j = i; j < i + length; ++j) at[static_cast<std::size_t>(j)] = n;
+    m.ops[n++] = o;
+    i += length;
+  }
+  at[static_cast<std::size_t>(ncode)] = n;
+  m.ops[n] = VmOp{VM_END, 0, 0, 0, 0};
+  for (int j : jumps) m.ops[j].b = at[static_cast<std::size_t>(m.ops[j].b)];
+
+  for (int p = 0; fusion && p < n; ++p) {
+    if (m.ops[p].code != vm_code(Op::JMP)) continue;
+    const VmOp& test = m.ops[m.ops[p].b];
+    if (test.code >= VM_JEQL && test.code <= VM_JLEL && test.b == p + 1) {
+      VmOp inverted = test;
+      inverted.code = static_cast<std::uint8_t>(VM_JEQL + opposite_comparison[test.code - VM_JEQL]);
+      inverted.b = m.ops[p].b + 1;
+      m.ops[p] = inverted;
+    }
+  }
+  m.ops.resize(static_cast<std::size_t>(n) + 1);
+}
+
+namespace {
+
+// Which operands of an internal instruction mean something.
+constexpr unsigned uses_a = 1, uses_b = 2, uses_c = 4, uses_target = 8;
+
+unsigned uses(std::uint8_t code) {
+  if (code < nopcodes) {
+    if (is_jump(code)) return uses_target;
+    return opcode_table[code].takes_operand() ? uses_b : 0;
+  }
+  if (code >= VM_LOADLOCAL && code <= VM_LEI) return uses_b;
+  if (code >= VM_JEQ && code <= VM_JLE) return uses_target;
+  if (code >= VM_JEQI && code <= VM_JLEI) return uses_c | uses_target;
+  if (code >= VM_JEQL && code <= VM_JLEL) return uses_a | uses_c | uses_target;
+  if (code == VM_ADDLOCAL) return uses_a | uses_b | uses_c;
+  if (code == VM_SETLOCALI) return uses_a | uses_b;
+  return 0;  // END
+}
+
+}  // namespace
+
+std::string list_ops(const Method& m) {
+  std::string out;
+  char line[96];
+  for (std::size_t p = 0; p < m.ops.size(); ++p) {
+    const VmOp& o = m.ops[p];
+    unsigned u = o.code < VM_NCODES ? uses(o.code) : 0;
+    const char* name = o.code < VM_NCODES ? vm_code_check::names[o.code] : "?";
+    int length = std::snprintf(line, sizeof line, "%zu %s", p, name);
+    auto add = [&](const char* format, long value) {
+      length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), format, value);
+    };
+    if (u & uses_a) add(" a=%ld", o.a);
+    if (u & uses_b) add(" b=%ld", o.b);
+    if (u & uses_c) add(" c=%ld", o.c);
+    if (u & uses_target) add(" -> %ld", o.b);
+    if (o.peak != 0) add(" peak=%ld", o.peak);
+    out.append(line, static_cast<std::size_t>(length));
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace umi
