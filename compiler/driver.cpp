@@ -53,8 +53,9 @@ struct CompileJob {
 };
 
 // Compiles the source and writes the game file; returns the exit status.
-int compile_and_write(void* data) {
+int compile_and_write(void* data, std::size_t stack_size) {
   auto* job = static_cast<CompileJob*>(data);
+  job->compiler.nesting.stack = StackGuard(stack_size);
   const char* game = job->game.c_str();
   compile(job->compiler);
   write_game_file(job->compiler, game);

@@ -2,7 +2,6 @@
 
 #include "compiler/compiler.h"
 #include "format/gamefile.h"
-#include "support/stack_guard.h"
 
 namespace {
 
@@ -35,5 +34,5 @@ std::size_t compiler_stack_size(std::size_t source_bytes) {
 }
 
 void check_stack(Compiler& compiler) {
-  if (stack_nearly_full()) compiler.fatal("Nesting too deep for the available stack");
+  if (compiler.nesting.stack.nearly_full()) compiler.fatal("Nesting too deep for the available stack");
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "format/opcodes.h"
+#include "support/stack_guard.h"
 
 struct Compiler;
 struct BinaryOperator;  // the expression compiler's table of binary operators
@@ -25,6 +26,8 @@ inline constexpr int max_open_parentheses = 100000;
 // The constructs open in the expression and statement being compiled, innermost last. Each
 // routine that pushes onto a list takes off again what it pushed.
 struct Nesting {
+  // The stack the parser runs on; until it is set, nothing is guarded.
+  StackGuard stack;
   int open_parentheses = 0;
   // The prefix operators "-" and "not" read but not yet applied.
   std::vector<Op> pending_prefixes;

@@ -9,12 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "support/stack_guard.h"
-
 namespace {
 
 struct Job {
-  int (*run)(void*);
+  int (*run)(void*, std::size_t);
   void* argument;
   std::size_t stack_size;
   int result;
@@ -22,8 +20,7 @@ struct Job {
 
 void* start(void* data) {
   auto* job = static_cast<Job*>(data);
-  note_stack_base(job->stack_size);
-  job->result = job->run(job->argument);
+  job->result = job->run(job->argument, job->stack_size);
   return nullptr;
 }
 
@@ -65,14 +62,13 @@ bool run_on_thread(Job& job) {
 
 }  // namespace
 
-int run_on_own_stack(std::size_t size, int (*job)(void*), void* argument) {
+int run_on_own_stack(std::size_t size, int (*job)(void*, std::size_t), void* argument) {
   std::size_t free = free_address_space();
   std::size_t main_size = main_stack_size();
   // The calling thread's stack does when it is large enough and nothing keeps it from growing
   // as far as the shell's stack limit says.
   if (free == SIZE_MAX && size <= main_size) {
-    note_stack_base(main_size);
-    return job(argument);
+    return job(argument, main_size);
   }
 #ifdef M_ARENA_MAX
   // A second thread would get a heap arena of its own, which reserves tens of megabytes of
@@ -89,6 +85,5 @@ int run_on_own_stack(std::size_t size, int (*job)(void*), void* argument) {
   // shell's stack limit says; the guard counts on half of what is free, which leaves an
   // ordinary source the few pages of stack it needs.
   std::size_t share = free / 2;
-  note_stack_base(main_size < share ? main_size : share);
-  return job(argument);
+  return job(argument, main_size < share ? main_size : share);
 }

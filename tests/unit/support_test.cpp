@@ -59,12 +59,12 @@ TEST(Random, SeedAndDrawRule) {
 
 // Recurses a kilobyte at a time until the stack guard calls a halt; records the deepest frame.
 std::uintptr_t deepest_frame = 0;
-int recurse_until_guard(int depth) {
+int recurse_until_guard(const StackGuard& guard, int depth) {
   volatile char frame[1024];
   frame[0] = 1;
   deepest_frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  if (stack_nearly_full()) return depth;
-  return recurse_until_guard(depth + 1) + frame[0] - 1;  // no tail call: the frame stays
+  if (guard.nearly_full()) return depth;
+  return recurse_until_guard(guard, depth + 1) + frame[0] - 1;  // no tail call: the frame stays
 }
 
 struct StackProbe {
@@ -73,11 +73,12 @@ struct StackProbe {
   int depth;
 };
 
-int probe_stack(void* data) {
+int probe_stack(void* data, std::size_t stack_size) {
   auto* probe = static_cast<StackProbe*>(data);
+  StackGuard guard(stack_size);
   probe->thread = pthread_self();
   probe->top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  probe->depth = recurse_until_guard(0);
+  probe->depth = recurse_until_guard(guard, 0);
   return 7;
 }
 
