@@ -35,6 +35,8 @@ struct ConsoleIo {
   static ConsoleIo standard();
 };
 
+// A copy of a console (as part of a copy of a game) keeps its hooks and its input stream: where
+// the text goes and where lines come from belong to whoever plays, not to the game.
 class Console {
  public:
   Console() : io_(ConsoleIo::standard()) {}
@@ -47,7 +49,6 @@ class Console {
   void putc(char c);
   void puts(std::string_view text);
   void putnum(int value);
-  void newline();
 
   // Starts a new screen line and page count, then reads one line into buffer (at most size - 1
   // characters are kept; the rest of a longer line is dropped) without its newline. Returns
@@ -68,6 +69,8 @@ class Console {
 
  private:
   void put(std::string_view bytes) { io_.write(bytes); }
+  // Ends the screen line, with the MORE pause after every 24 line ends.
+  void newline();
   void print_word_piece();
 
   ConsoleIo io_;

@@ -11,6 +11,11 @@ namespace {
 // Handles name 16-bit slots, and slot 0 is the list head: slots 1 to 65534 can hold objects.
 constexpr std::uint32_t max_slots = 65536;
 
+// What the message of a creation that finds no handle left names as the size of the object:
+// a record of 32 bytes (its links in creation order, handle, class and creation number) and its
+// property cells, as the interpreter has always reported it.
+constexpr std::size_t object_record_bytes = 32;
+
 }  // namespace
 
 ObjectStore::ObjectStore(int nprops) : nprops_(static_cast<std::size_t>(nprops)) {
@@ -29,7 +34,7 @@ Cell ObjectStore::create(int cls) {
   } else {
     if (nslots_ + 1 >= max_slots) {
       // Every handle is taken: no more objects can be told apart.
-      fatal("ERROR - Can't allocate %zu bytes of memory", sizeof(Slot) + sizeof(std::uint64_t) + nprops_ * sizeof(Cell));
+      fatal("ERROR - Can't allocate %zu bytes of memory", object_record_bytes + nprops_ * sizeof(Cell));
     }
     slot = nslots_++;
     slots_.push_back(Slot{no_object, 1, 0, 0, 0});

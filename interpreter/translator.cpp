@@ -10,7 +10,8 @@ namespace umi {
 
 namespace {
 
-bool is_jump(int opcode) { return opcode == vm_code(Op::JMP) || opcode == vm_code(Op::JF) || opcode == vm_code(Op::JT); }
+// Whether the file's opcode (checked already) jumps, as the instruction table says.
+bool is_jump(int opcode) { return opcode_table[static_cast<std::size_t>(opcode)].jumps(); }
 
 // The comparisons in the order of their fused jumps (VM_JEQ + index), and each one's opposite.
 int comparison_index(int opcode) {
