@@ -1,13 +1,31 @@
 #include "tests/support/loaded_game.h"
 
+#include <cstdio>
+
 #include "interpreter/loader.h"
 #include "interpreter/vm.h"
+#include "support/checked.h"
 
 namespace umvir_test {
 
+namespace {
+
+// The file of the load in progress. A refused game ends the process through fatal(), which runs
+// no destructors, so the file is removed by fatal's cleanup instead (tests check refusals in
+// child processes, one refusal each).
+std::string loading;
+
+void remove_loading_file() { std::remove(loading.c_str()); }
+
+}  // namespace
+
 std::shared_ptr<const umi::Program> load_test_program(const gamefile::GameFile& game, bool fuse) {
   GameFileOnDisk file(game);
-  return umi::load_program(file.path().c_str(), fuse);
+  loading = file.path();
+  set_fatal_cleanup(remove_loading_file);
+  auto program = umi::load_program(file.path().c_str(), fuse);
+  set_fatal_cleanup(nullptr);
+  return program;
 }
 
 void capture_console(umi::Game& game, Capture& capture) {

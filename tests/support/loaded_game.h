@@ -13,7 +13,7 @@
 namespace umvir_test {
 
 // Writes the game to a temporary file and loads it as umi would (a refused game ends the
-// process with the loader's message); the file is gone again when this returns.
+// process with the loader's message); the file is removed either way.
 std::shared_ptr<const umi::Program> load_test_program(const gamefile::GameFile& game, bool fuse = true);
 
 // Where a game's console output goes in a test, and how many MORE pauses waited for a key.
