@@ -17,22 +17,17 @@
 #include <vector>
 
 #include "disassembler/dump.h"
-#include "format/writer.h"
+#include "tests/support/game_file.h"
 
 TEST(Dump, ListsStringLongerThanTextBuffer) {
-  std::string path = (std::filesystem::temp_directory_path() / ("umvir-long-" + std::to_string(getpid()))).string();
   std::string text(20000, 'a');
   text[15000] = '\n';
-  {
-    gamefile::GameFile game;
-    game.strings = {text};
-    BinFile out = checked_create(path.c_str());
-    gamefile::write_game(out, game);
-    checked_close(out);
-  }
+  gamefile::GameFile game;
+  game.strings = {text};
+  const umvir_test::GameFileOnDisk file(game);
   std::FILE* listing = std::tmpfile();
   ASSERT_NE(listing, nullptr);
-  dump_game(path.c_str(), listing);
+  dump_game(file.path().c_str(), listing);
   std::rewind(listing);
   std::string got;
   for (int c; (c = std::fgetc(listing)) != EOF;) got += static_cast<char>(c);
@@ -41,7 +36,6 @@ TEST(Dump, ListsStringLongerThanTextBuffer) {
   EXPECT_EQ(got.substr(0, got.find("\n\n") + 2), "1 strings\n\n");
   EXPECT_NE(got.find(expected_line), std::string::npos);
   EXPECT_NE(got.find("Select addressee method = -1\n\n"), std::string::npos);
-  std::filesystem::remove(path);
 }
 
 namespace {
