@@ -349,12 +349,12 @@ TEST(Opcodes, TableDescribesTheCompilersCode) {
       int operand = ins.operand, target = i + 1 + operand;
       auto within = [&](std::size_t count) { return operand >= 0 && static_cast<std::size_t>(operand) < count; };
       switch (info->operand) {
-        case Operand::jump: EXPECT_TRUE(target >= 0 && target <= ncode); break;
+        case Operand::jump: ASSERT_TRUE(target >= 0 && target <= ncode); break;  // followed below
         case Operand::local: EXPECT_TRUE(within(m.locals.size())); break;
         case Operand::argument: EXPECT_TRUE(within(m.arguments.size())); break;
         case Operand::global: EXPECT_TRUE(within(game.globals.size())); break;
         case Operand::property: EXPECT_TRUE(within(game.properties.size())); break;
-        case Operand::method: EXPECT_TRUE(within(game.methods.size())); break;
+        case Operand::method: ASSERT_TRUE(within(game.methods.size())); break;  // a call reads it
         case Operand::klass: EXPECT_TRUE(within(game.classes.size())); break;
         case Operand::none: EXPECT_EQ(operand, 0); break;
         case Operand::constant: break;

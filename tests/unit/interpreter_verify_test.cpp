@@ -205,13 +205,14 @@ TEST(LoadChecks, CodeTheCompilerWritesIsAccepted) {
     SCOPED_TRACE(a.name);
     gamefile::GameFile g = valid_game();
     set_init_code(g, a.code, a.vars);
-    // A refusal would end the process with its message.
+    // A refusal would end the process with its message and status 1; the loaded game's
+    // code must be the code given. Only a load that returned ends with status 3.
     EXPECT_EXIT(
         {
-          load_test_program(g);
-          std::exit(0);
+          auto program = load_test_program(g);
+          std::exit(program->methods[0].code.size() == a.code.size() ? 3 : 4);
         },
-        testing::ExitedWithCode(0), "^$");
+        testing::ExitedWithCode(3), "^$");
   }
   // Words that begin one another sort the shorter first.
   gamefile::GameFile g = valid_game();
