@@ -50,9 +50,9 @@ BENCHMARK(BM_Arithmetic);
 
 void BM_PropertyUpdate(benchmark::State& state) {
   // o.0 = o.0 + 1, with o in local 1 created before the loop.
-  gamefile::GameFile g = counting_loop({{O::REFLOCALVAR, 1}, {O::DEREF}, {O::REFPROPERTY, 0}, {O::REFLOCALVAR, 1}, {O::DEREF},
-                              {O::REFPROPERTY, 0}, {O::DEREF}, {O::INT, 1}, {O::ADD}, {O::ASSIGN}},
-                             {INT, OBJECT});
+  gamefile::GameFile g = counting_loop({{O::REFLOCALVAR, 1}, {O::DEREF}, {O::REFPROPERTY, 0}, {O::REFLOCALVAR, 1},
+                                        {O::DEREF}, {O::REFPROPERTY, 0}, {O::DEREF}, {O::INT, 1}, {O::ADD}, {O::ASSIGN}},
+                                       {INT, OBJECT});
   auto& code = g.methods[0].code;
   const std::vector<Instruction> create = instructions({{O::REFLOCALVAR, 1}, {O::CREATE, 0}, {O::ASSIGN}});
   code.insert(code.begin(), create.begin(), create.end());
@@ -69,9 +69,9 @@ void BM_Calls(benchmark::State& state) {
   fib.type = INT;
   fib.arguments = {{INT, -1}};
   fib.code = instructions({{O::REFARG, 0}, {O::DEREF},      {O::INT, 2},  {O::LT},       {O::JF, 3},  {O::REFARG, 0},
-              {O::DEREF},     {O::RETFUNC},    {O::THIS},    {O::REFARG, 0}, {O::DEREF},  {O::INT, 1},
-              {O::SUB},       {O::CALLFUNC, 1}, {O::THIS},   {O::REFARG, 0}, {O::DEREF},  {O::INT, 2},
-              {O::SUB},       {O::CALLFUNC, 1}, {O::ADD},    {O::RETFUNC}});
+                           {O::DEREF},     {O::RETFUNC},    {O::THIS},    {O::REFARG, 0}, {O::DEREF},  {O::INT, 1},
+                           {O::SUB},       {O::CALLFUNC, 1}, {O::THIS},   {O::REFARG, 0}, {O::DEREF},  {O::INT, 2},
+                           {O::SUB},       {O::CALLFUNC, 1}, {O::ADD},    {O::RETFUNC}});
   g.methods.push_back(fib);
   run(state, g, 21891);  // calls of fib for n = 20
 }

@@ -88,8 +88,8 @@ TEST(ConsoleTerminal, MoreWaitsForOneKeyWithoutEcho) {
   g.strings = {"*NULL STRING*", "line\n"};
   g.methods[0].locals = {INT};
   g.methods[0].code = instructions({{O::REFLOCALVAR, 0}, {O::DEREF},  {O::INT, 30},         {O::LT},      {O::JF, 9},
-                       {O::INT, 1},         {O::PRINTSTR}, {O::REFLOCALVAR, 0}, {O::REFLOCALVAR, 0}, {O::DEREF},
-                       {O::INT, 1},         {O::ADD},    {O::ASSIGN},         {O::JMP, -14}, {O::EXIT}});
+                                    {O::INT, 1},         {O::PRINTSTR}, {O::REFLOCALVAR, 0}, {O::REFLOCALVAR, 0}, {O::DEREF},
+                                    {O::INT, 1},         {O::ADD},    {O::ASSIGN},         {O::JMP, -14}, {O::EXIT}});
   GameFileOnDisk file(g);
   Terminal t(file.path());
   ASSERT_TRUE(t.started());

@@ -237,8 +237,8 @@ TEST_P(Vm, ComparisonsFollowedByAJump) {
           g.strings.push_back("N");
           g.methods[0].locals = {INT, INT};
           g.methods[0].code = instructions(set_local(0, {{O::INT, a}}) + set_local(1, {{O::INT, b}}) + test +
-                              std::vector<Ins>{{jump, 3}, {O::INT, 7}, {O::PRINTSTR}, {O::JMP, 2}, {O::INT, 6},
-                                               {O::PRINTSTR}});
+                                           std::vector<Ins>{{jump, 3}, {O::INT, 7}, {O::PRINTSTR}, {O::JMP, 2},
+                                                            {O::INT, 6}, {O::PRINTSTR}});
           load(g);
           EXPECT_EQ(run_init(), jumps ? "J" : "N");
         }
@@ -302,7 +302,8 @@ TEST_P(Vm, RandomFollowsTheGeneratorRule) {
 
 // Method 1 and on are added after the init method; calls need a non-null receiver, so the
 // init method creates one first (kept in local 0).
-gamefile::GameFile game_with_methods(std::vector<Ins> init, std::vector<gamefile::Method> more, std::vector<std::int16_t> vars = {OBJECT}) {
+gamefile::GameFile game_with_methods(std::vector<Ins> init, std::vector<gamefile::Method> more,
+                                     std::vector<std::int16_t> vars = {OBJECT}) {
   gamefile::GameFile g = base_game();
   g.methods[0].locals = std::move(vars);
   g.methods[0].code = instructions(set_local(0, {{O::CREATE, 0}}) + init);
