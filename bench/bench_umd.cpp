@@ -2,19 +2,16 @@
 // string table and vocabulary) listed to /dev/null.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "disassembler/dump.h"
-#include "format/writer.h"
+#include "tests/support/game_file.h"
 
 namespace {
 
-std::string make_big_game() {
-  std::string path = (std::filesystem::temp_directory_path() / ("umvir-bench-" + std::to_string(getpid()))).string();
+gamefile::GameFile big_game() {
   gamefile::GameFile game;
   for (int s = 0; s < 20000; ++s) game.strings.push_back("You see nothing special about the thing " + std::to_string(s));
   game.globals = {3};
@@ -29,14 +26,12 @@ std::string make_big_game() {
     for (int i = 0; i < 5000; ++i)
       method.code.push_back({static_cast<std::uint16_t>(i % 45), static_cast<std::int16_t>(i)});
   }
-  BinFile out = checked_create(path.c_str());
-  gamefile::write_game(out, game);
-  checked_close(out);
-  return path;
+  return game;
 }
 
 void BM_ListBigGame(benchmark::State& state) {
-  static const std::string path = make_big_game();
+  static const umvir_test::GameFileOnDisk file(big_game());
+  const std::string& path = file.path();
   std::FILE* sink = std::fopen("/dev/null", "w");
   static char buffer[1 << 16];
   std::setvbuf(sink, buffer, _IOFBF, sizeof buffer);

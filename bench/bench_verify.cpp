@@ -5,12 +5,12 @@
 // whatever the number of jumps.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/unit/interpreter_fixture.h"
+#include "interpreter/loader.h"
+#include "interpreter/program.h"
+#include "tests/support/game_file.h"
 
 namespace {
 
@@ -54,16 +54,11 @@ void run_load(benchmark::State& state, std::vector<Ins> code) {
     state.SkipWithError("the method is not of the benchmark's size");
     return;
   }
-  const std::string path = temp_game_path();
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << game_with_init(std::move(code)).bytes();
-  }
+  const GameFileOnDisk file(game_with_init(code));
   for (auto _ : state) {
-    auto program = load_program(path.c_str());
+    auto program = umi::load_program(file.path().c_str());
     benchmark::DoNotOptimize(program->methods[0].maxdepth);
   }
-  std::filesystem::remove(path);
   state.SetItemsProcessed(state.iterations() * method_size);
 }
 

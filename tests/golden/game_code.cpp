@@ -1,80 +1,126 @@
 #include "tests/golden/game_code.h"
 
-#include <cstdint>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "format/decoder.h"
 #include "format/opcodes.h"
+#include "support/checked.h"
 
 namespace {
 
-struct Reader {
-  const std::string& bytes;
-  std::size_t at = 0;
-  bool failed = false;
+// Keeps the code of one method, as text lines, and counts the methods.
+class MethodCode final : public gamefile::Visitor {
+ public:
+  explicit MethodCode(int wanted) : wanted_(wanted) {}
 
-  int word() {
-    if (at + 2 > bytes.size()) {
-      failed = true;
-      return 0;
+  int methods() const { return methods_; }
+  const std::string& lines() const { return lines_; }
+
+  void count(gamefile::Count what, std::int16_t n) override {
+    if (what == gamefile::Count::methods) methods_ = n > 0 ? n : 0;
+  }
+  void method_type(std::int16_t) override { ++at_; }
+  void code(std::span<const Instruction> code) override {
+    if (at_ != wanted_) return;
+    for (const Instruction& ins : code) {
+      const OpcodeInfo* info = find_opcode(ins.opcode);
+      if (info == nullptr) {
+        lines_.append("?").append(std::to_string(ins.opcode)).append(" ").append(std::to_string(ins.operand));
+      } else {
+        lines_.append(info->name);
+        if (info->takes_operand()) lines_.append(" ").append(std::to_string(ins.operand));
+      }
+      lines_.append("\n");
     }
-    auto value = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
-    at += 2;
-    return static_cast<std::int16_t>(value);
   }
-  void skip_words(int n) {
-    for (int i = 0; i < n && !failed; ++i) word();
-  }
-  void skip_string() {
-    int n = word();
-    if (n > 0) at += static_cast<std::size_t>(n);
-    if (at > bytes.size()) failed = true;
-  }
-  void skip_phrases(int n) {
-    for (int p = 0; p < n && !failed; ++p) skip_words(word());
-  }
+
+  void end(gamefile::Count) override {}
+  void string(std::string_view) override {}
+  void type(gamefile::Count, std::int16_t) override {}
+  void word(std::string_view) override {}
+  void phrase_word(gamefile::Count, std::int16_t) override {}
+  void init_method(std::int16_t) override {}
+  void select_method(std::int16_t) override {}
+  void argument(std::int16_t, std::int16_t) override {}
+  void message(std::int16_t) override {}
+
+ private:
+  int wanted_;
+  int methods_ = 0;
+  int at_ = -1;  // the method being read
+  std::string lines_;
 };
+
+// The child's exit statuses besides fatal()'s 1.
+constexpr int decoded = 0, no_such_method = 2;
+
+void write_all(int fd, const std::string& text) {
+  for (std::size_t put = 0; put < text.size();) {
+    ssize_t n = write(fd, text.data() + put, text.size() - put);
+    if (n <= 0) return;
+    put += static_cast<std::size_t>(n);
+  }
+}
+
+// Runs in the child, its standard error the pipe: decodes, writes the lines or the reason,
+// and ends the child without the parent's exit handlers.
+[[noreturn]] void decode_in_child(const std::string& path, int method) {
+  set_fatal_cleanup([] { _exit(1); });
+  MethodCode visitor(method);
+  gamefile::decode_game(path.c_str(), visitor, gamefile::Runs::whole);
+  if (method < 0 || method >= visitor.methods()) {
+    write_all(2, "no method " + std::to_string(method));
+    _exit(no_such_method);
+  }
+  write_all(2, visitor.lines());
+  _exit(decoded);
+}
 
 }  // namespace
 
-bool method_code(const std::string& bytes, int method, std::string& lines, std::string& error) {
-  if (bytes.size() < 4 || bytes.compare(0, 4, std::string("umv\0", 4)) != 0) {
-    error = "not a game file";
+bool method_code(const std::string& path, int method, std::string& lines, std::string& error) {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    error = "cannot make a pipe";
     return false;
   }
-  Reader r{bytes, 4};
-  for (int n = r.word(), s = 0; s < n && !r.failed; ++s) r.skip_string();
-  r.skip_words(r.word());  // globals
-  r.skip_words(r.word());  // properties
-  for (int n = r.word(), w = 0; w < n && !r.failed; ++w) r.skip_string();
-  for (int n = r.word(), c = 0; c < n && !r.failed; ++c) r.skip_phrases(r.word());
-  int nmethods = r.word();
-  r.skip_words(2);
-  if (method < 0 || method >= nmethods) {
-    error = "no method " + std::to_string(method);
+  // Output pending in this process must not be written a second time by the child.
+  std::fflush(nullptr);
+  std::cout.flush();
+  std::cerr.flush();
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(ends[0]);
+    close(ends[1]);
+    error = "cannot start the decoding process";
     return false;
   }
-  for (int m = 0; m <= method && !r.failed; ++m) {
-    r.word();                       // type
-    r.skip_words(2 * r.word());     // arguments
-    r.skip_words(r.word());         // locals
-    r.skip_phrases(r.word());       // verb patterns
-    r.word();                       // message
-    int ncode = r.word();
-    for (int i = 0; i < ncode && !r.failed; ++i) {
-      int opcode = r.word(), operand = r.word();
-      if (m != method) continue;
-      const OpcodeInfo* info = find_opcode(opcode);
-      if (info == nullptr) {
-        lines.append("?").append(std::to_string(opcode)).append(" ").append(std::to_string(operand));
-      } else {
-        lines.append(info->name);
-        if (info->takes_operand()) lines.append(" ").append(std::to_string(operand));
-      }
-      lines.append("\n");
-    }
+  if (pid == 0) {
+    close(ends[0]);
+    dup2(ends[1], 2);
+    close(ends[1]);
+    decode_in_child(path, method);
   }
-  if (r.failed) {
-    error = "game file ends early";
+  close(ends[1]);
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+  close(ends[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+    error = "the decoding process did not finish";
     return false;
   }
+  if (WEXITSTATUS(status) != decoded) {
+    error = text;
+    while (!error.empty() && error.back() == '\n') error.pop_back();
+    return false;
+  }
+  lines = text;
   return true;
 }

@@ -238,7 +238,7 @@ class GoldenCase : public testing::Test {
       }
       if (s.kind == "code") {
         std::string lines;
-        EXPECT_TRUE(method_code(read_file(dir / s.name), std::stoi(s.index), lines, error))
+        EXPECT_TRUE(method_code((dir / s.name).string(), std::stoi(s.index), lines, error))
             << s.name << ": " << error;
         EXPECT_EQ(lines, s.content) << "code of method " << s.index << " of " << s.name << " (" << path_.filename().string()
                                     << ":" << s.line << ")";

@@ -9,15 +9,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "tests/unit/interpreter_fixture.h"
+#include "tests/support/loaded_game.h"
 
 namespace {
 
 using namespace umvir_test;
+using namespace umi;
 using O = Op;
 
 class Terminal {
@@ -85,18 +84,14 @@ int count_of(const std::string& text, const std::string& part) {
 
 TEST(ConsoleTerminal, MoreWaitsForOneKeyWithoutEcho) {
   // init: for i = 0 while i < 30: print "line\n"; then exit.
-  TestGame g;
+  gamefile::GameFile g = small_game();
   g.strings = {"*NULL STRING*", "line\n"};
-  g.methods[0].vars = {INT};
-  g.methods[0].code = {{O::REFLOCALVAR, 0}, {O::DEREF},  {O::INT, 30},         {O::LT},      {O::JF, 9},
-                       {O::INT, 1},         {O::PRINTSTR}, {O::REFLOCALVAR, 0}, {O::REFLOCALVAR, 0}, {O::DEREF},
-                       {O::INT, 1},         {O::ADD},    {O::ASSIGN},         {O::JMP, -14}, {O::EXIT}};
-  std::string path = temp_game_path();
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << g.bytes();
-  }
-  Terminal t(path);
+  g.methods[0].locals = {INT};
+  g.methods[0].code = instructions({{O::REFLOCALVAR, 0}, {O::DEREF},  {O::INT, 30},         {O::LT},      {O::JF, 9},
+                                    {O::INT, 1},         {O::PRINTSTR}, {O::REFLOCALVAR, 0}, {O::REFLOCALVAR, 0}, {O::DEREF},
+                                    {O::INT, 1},         {O::ADD},    {O::ASSIGN},         {O::JMP, -14}, {O::EXIT}});
+  GameFileOnDisk file(g);
+  Terminal t(file.path());
   ASSERT_TRUE(t.started());
   std::string first = t.read_until("MORE...", 10000);
   EXPECT_EQ(count_of(first, "line"), 24);
@@ -110,7 +105,6 @@ TEST(ConsoleTerminal, MoreWaitsForOneKeyWithoutEcho) {
   EXPECT_EQ(rest.find('x'), std::string::npos) << "the key was echoed";
   t.type("n\n");
   EXPECT_EQ(t.exit_status(), 0);
-  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -201,14 +201,18 @@ TEST_F(ConsoleText, ReadingLines) {
 }
 
 TEST_F(ConsoleText, EndOfInputWhileWaitingForALineEndsTheProgram) {
+  // The line that is there is read, and only the next wait ends the program: an exit with
+  // status 0 before the line was read shows by the missing report.
   EXPECT_EXIT(
       {
-        std::FILE* in = std::fopen("/dev/null", "r");
+        std::FILE* in = fmemopen(const_cast<char*>("look\n"), 5, "r");
         console.set_input(in);
+        console.getline();
+        std::fprintf(stderr, "read %s\n", console.line());
         console.getline();
         std::exit(3);
       },
-      testing::ExitedWithCode(0), "");
+      testing::ExitedWithCode(0), "^read look\n$");
 }
 
 TEST_F(ConsoleText, YesNoQuestionAsksUntilALineBeginsWithYOrN) {

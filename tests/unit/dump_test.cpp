@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -17,22 +18,18 @@
 #include <vector>
 
 #include "disassembler/dump.h"
-#include "format/writer.h"
+#include "format/decoder.h"
+#include "tests/support/game_file.h"
 
 TEST(Dump, ListsStringLongerThanTextBuffer) {
-  std::string path = (std::filesystem::temp_directory_path() / ("umvir-long-" + std::to_string(getpid()))).string();
   std::string text(20000, 'a');
   text[15000] = '\n';
-  {
-    gamefile::GameFile game;
-    game.strings = {text};
-    BinFile out = checked_create(path.c_str());
-    gamefile::write_game(out, game);
-    checked_close(out);
-  }
+  gamefile::GameFile game;
+  game.strings = {text};
+  const umvir_test::GameFileOnDisk file(game);
   std::FILE* listing = std::tmpfile();
   ASSERT_NE(listing, nullptr);
-  dump_game(path.c_str(), listing);
+  dump_game(file.path().c_str(), listing);
   std::rewind(listing);
   std::string got;
   for (int c; (c = std::fgetc(listing)) != EOF;) got += static_cast<char>(c);
@@ -41,12 +38,12 @@ TEST(Dump, ListsStringLongerThanTextBuffer) {
   EXPECT_EQ(got.substr(0, got.find("\n\n") + 2), "1 strings\n\n");
   EXPECT_NE(got.find(expected_line), std::string::npos);
   EXPECT_NE(got.find("Select addressee method = -1\n\n"), std::string::npos);
-  std::filesystem::remove(path);
 }
 
 namespace {
 
 namespace fs = std::filesystem;
+using gamefile::Count;
 
 struct ProgramRun {
   std::string out;
@@ -90,87 +87,90 @@ struct Read {
   std::size_t lines_before;
 };
 
-// Walks a game file in the order of its layout and notes every read and how many lines each
-// section adds to the listing. It knows nothing of the lines' text, only their count.
-class ReadWalk {
+// Follows a game file through the decoder's items, in file order (words read one by one, as
+// the listing reads them), and notes every read they cost and how many lines each section adds
+// to the listing. It knows nothing of the lines' text, only their count.
+class ReadWalk final : public gamefile::Visitor {
  public:
-  explicit ReadWalk(const std::string& bytes) : bytes_(bytes) { walk(); }
+  explicit ReadWalk(const std::string& path) {
+    block(4);  // magic
+    gamefile::decode_game(path.c_str(), *this, gamefile::Runs::by_word);
+  }
   const std::vector<Read>& reads() const { return reads_; }
   std::size_t end() const { return at_; }
   std::size_t lines() const { return lines_; }
+
+  void count(Count what, std::int16_t n) override {
+    block(2);
+    counts_[static_cast<std::size_t>(what)] = n;
+    switch (what) {
+      // A list of one line per item between a two-line header and an empty line.
+      case Count::strings: case Count::globals: case Count::properties: case Count::vocabulary:
+      case Count::classes: case Count::methods:  // the methods' header; no empty line
+      case Count::arguments: case Count::locals:  // an empty line only after some
+        lines(2);
+        break;
+      default: break;
+    }
+  }
+  void end(Count what) override {
+    switch (what) {
+      case Count::strings: case Count::globals: case Count::properties: case Count::vocabulary:
+      case Count::classes:
+      case Count::phrases:       // a class's line
+      case Count::instructions:  // the empty line after a method
+        lines(1);
+        break;
+      case Count::arguments: case Count::locals:
+        if (counts_[static_cast<std::size_t>(what)] != 0) lines(1);
+        break;
+      case Count::patterns:  // "Verbs:" and the patterns' line, when there are any
+        if (counts_[static_cast<std::size_t>(what)] != 0) lines(2);
+        break;
+      default: break;
+    }
+  }
+  void string(std::string_view text) override { text_item(text); }
+  void word(std::string_view text) override { text_item(text); }
+  void type(Count, std::int16_t) override {
+    block(2);
+    lines(1);
+  }
+  void phrase_word(Count, std::int16_t) override { block(2); }
+  void init_method(std::int16_t) override { header_word(); }
+  void select_method(std::int16_t) override { header_word(); }
+  void method_type(std::int16_t) override { header_word(); }
+  void message(std::int16_t) override { header_word(); }
+  void argument(std::int16_t, std::int16_t) override {
+    block(2);
+    block(2);
+    lines(1);
+  }
+  void code(std::span<const Instruction> code) override {
+    block(4 * code.size());
+    lines(code.size());
+  }
 
  private:
   void block(std::size_t size) {
     if (size > 0) reads_.push_back({at_, size, lines_});  // an empty read cannot fail
     at_ += size;
   }
-  int word() {
-    block(2);
-    if (at_ > bytes_.size()) return 0;
-    auto low = static_cast<unsigned char>(bytes_[at_ - 2]), high = static_cast<unsigned char>(bytes_[at_ - 1]);
-    return static_cast<std::int16_t>(low | high << 8);
-  }
   void lines(std::size_t n) { lines_ += n; }
-  // A count then that many items, one line each, between a two-line header and an empty line.
-  template <typename Item>
-  void section(Item item) {
-    int n = word();
-    lines(2);
-    for (int i = 0; i < n; ++i) {
-      item();
-      lines(1);
-    }
+  void text_item(std::string_view text) {
+    block(text.size());
     lines(1);
   }
-  void phrases(int n) {
-    for (int p = 0; p < n; ++p)
-      for (int w = word(); w > 0; --w) word();
-  }
-  void walk() {
-    block(4);                                                                // magic
-    section([&] { block(static_cast<std::size_t>(std::max(word(), 0))); });  // strings
-    section([&] { word(); });  // globals
-    section([&] { word(); });  // properties
-    section([&] { block(static_cast<std::size_t>(std::max(word(), 0))); });  // vocabulary
-    section([&] { phrases(word()); });  // classes
-    int nmethods = word();
+  // A word shown on a two-line entry of its own.
+  void header_word() {
+    block(2);
     lines(2);
-    word();
-    lines(2);
-    word();
-    lines(2);
-    for (int m = 0; m < nmethods; ++m) method();
-  }
-  void method() {
-    word();
-    lines(2);  // Method TYPE
-    for (int n : {2, 1}) {  // arguments (two words each), then locals (one)
-      int count = word();
-      lines(2);
-      for (int i = 0; i < count; ++i) {
-        for (int w = 0; w < n; ++w) word();
-        lines(1);
-      }
-      if (count != 0) lines(1);
-    }
-    if (int nverbs = word(); nverbs != 0) {
-      phrases(nverbs);
-      lines(2);
-    }
-    word();
-    lines(2);  // Message
-    int ncode = word();
-    if (ncode > 0) {
-      block(4 * static_cast<std::size_t>(ncode));
-      lines(static_cast<std::size_t>(ncode));
-    }
-    lines(1);
   }
 
-  const std::string& bytes_;
   std::vector<Read> reads_;
   std::size_t at_ = 0;
   std::size_t lines_ = 0;
+  std::array<std::int16_t, static_cast<std::size_t>(Count::instructions) + 1> counts_{};  // the last of each kind
 };
 
 // The first n lines of a listing.
@@ -212,7 +212,7 @@ TEST(Dump, EveryCutListsWholeLinesThenTheFailedRead) {
   ASSERT_EQ(full.err, "");
 
   // The walk must agree with the whole listing before it can tell where a cut one stops.
-  ReadWalk walk(game);
+  ReadWalk walk((dir / "small").string());
   ASSERT_EQ(walk.end(), game.size());
   ASSERT_EQ(walk.lines(), static_cast<std::size_t>(std::count(full.out.begin(), full.out.end(), '\n')));
   ASSERT_EQ(full.out.back(), '\n');

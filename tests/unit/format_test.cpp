@@ -15,6 +15,7 @@
 #include "format/decoder.h"
 #include "format/opcodes.h"
 #include "format/writer.h"
+#include "tests/support/game_file.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ std::string file_bytes(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-void write_file(const std::string& path, const gamefile::GameFile& game) {
-  BinFile out = checked_create(path.c_str());
-  gamefile::write_game(out, game);
-  checked_close(out);
 }
 
 // A game with one item of every kind, a slot in a pattern and an instruction with a
@@ -150,8 +145,6 @@ bool same_records(const gamefile::GameFile& a, const gamefile::GameFile& b) {
 }
 
 TEST(GameFile, WriterLaysOutEverySectionInFileOrder) {
-  std::string path = temp_path("write");
-  write_file(path, small_game());
   std::string expected("umv\0", 4);
   auto word = [&](int v) {
     expected += static_cast<char>(v & 0xFF);
@@ -172,15 +165,13 @@ TEST(GameFile, WriterLaysOutEverySectionInFileOrder) {
   word(1), word(2), word(1), word(~0);            // the pattern {take <0>}
   word(-1), word(2), word(2), word(-3), word(20), word(0);
   word(0), word(0), word(0), word(0), word(1), word(0);  // init: message 1, no code
-  EXPECT_EQ(file_bytes(path), expected);
-  fs::remove(path);
+  EXPECT_EQ(umvir_test::game_file_bytes(small_game()), expected);
 }
 
 // The decoder hands every item on in file order, between the count and the end of its list,
 // and gives back what was written, whichever way runs are read.
 TEST(GameFile, DecoderHandsOnEveryItemInFileOrder) {
-  std::string path = temp_path("decode");
-  write_file(path, small_game());
+  const umvir_test::GameFileOnDisk file(small_game());
   const std::vector<std::string> expected = {
       "count strings 2", "count string_length 13", "string *NULL STRING*", "count string_length 2", "string hi",
       "end strings", "count globals 1", "type globals 3", "end globals", "count properties 2",
@@ -196,26 +187,37 @@ TEST(GameFile, DecoderHandsOnEveryItemInFileOrder) {
   for (gamefile::Runs runs : {gamefile::Runs::whole, gamefile::Runs::by_word}) {
     SCOPED_TRACE(runs == gamefile::Runs::whole ? "whole runs" : "word by word");
     Recorder recorder;
-    gamefile::decode_game(path.c_str(), recorder, runs);
+    gamefile::decode_game(file.path().c_str(), recorder, runs);
     EXPECT_EQ(recorder.events, expected);
     EXPECT_TRUE(same_records(recorder.game, small_game()));
   }
-  fs::remove(path);
 }
 
 // A negative count or length is handed on and then stands for no items.
 TEST(GameFile, NegativeCountsHoldNoItems) {
-  std::string path = temp_path("negative");
-  {
-    std::ofstream out(path, std::ios::binary);
-    // 1 string of length -2, -1 globals, -1 properties, -3 words, 1 class of -1 phrases,
-    // 1 method with -1 of each list.
-    const int words[] = {1, -2, -1, -1, -3, 1, -1, 1, 0, -1, 2, -1, -1, -1, 5, -1};
-    out.write("umv\0", 4);
-    for (int w : words) out.put(static_cast<char>(w & 0xFF)).put(static_cast<char>((w >> 8) & 0xFF));
+  // One empty string, one class without phrases and one method with empty lists: after the
+  // magic the file is 16 words, each count of an empty list one of them.
+  gamefile::GameFile game;
+  game.strings = {""};
+  game.classes = {gamefile::Class{}};
+  game.methods = {gamefile::Method{}};
+  game.methods[0].type = 2;
+  game.methods[0].message = 5;
+  std::string bytes = umvir_test::game_file_bytes(game);
+  ASSERT_EQ(bytes.size(), 4u + 2 * 16);
+  // The string's length -2, -1 globals, -1 properties, -3 words, -1 phrases in the class, and
+  // -1 of each list of the method.
+  const struct {
+    int word;
+    int count;
+  } damage[] = {{1, -2}, {2, -1}, {3, -1}, {4, -3}, {6, -1}, {11, -1}, {12, -1}, {13, -1}, {15, -1}};
+  for (const auto& d : damage) {
+    ASSERT_EQ(bytes.substr(4 + 2 * static_cast<std::size_t>(d.word), 2), std::string(2, '\0')) << "word " << d.word;
+    umvir_test::put_word(bytes, 4 + 2 * static_cast<std::size_t>(d.word), d.count);
   }
+  umvir_test::GameFileOnDisk file(bytes);
   Recorder recorder;
-  gamefile::decode_game(path.c_str(), recorder, gamefile::Runs::whole);
+  gamefile::decode_game(file.path().c_str(), recorder, gamefile::Runs::whole);
   const std::vector<std::string> expected = {
       "count strings 1", "count string_length -2", "string ", "end strings", "count globals -1", "end globals",
       "count properties -1", "end properties", "count vocabulary -3", "end vocabulary", "count classes 1",
@@ -223,7 +225,6 @@ TEST(GameFile, NegativeCountsHoldNoItems) {
       "count arguments -1", "end arguments", "count locals -1", "end locals", "count patterns -1",
       "end patterns", "message 5", "count instructions -1", "code 0", "end instructions", "end methods"};
   EXPECT_EQ(recorder.events, expected);
-  fs::remove(path);
 }
 
 TEST(GameFile, ReadsAcrossBufferRefillsAndLargeBlocks) {
@@ -348,12 +349,12 @@ TEST(Opcodes, TableDescribesTheCompilersCode) {
       int operand = ins.operand, target = i + 1 + operand;
       auto within = [&](std::size_t count) { return operand >= 0 && static_cast<std::size_t>(operand) < count; };
       switch (info->operand) {
-        case Operand::jump: EXPECT_TRUE(target >= 0 && target <= ncode); break;
+        case Operand::jump: ASSERT_TRUE(target >= 0 && target <= ncode); break;  // followed below
         case Operand::local: EXPECT_TRUE(within(m.locals.size())); break;
         case Operand::argument: EXPECT_TRUE(within(m.arguments.size())); break;
         case Operand::global: EXPECT_TRUE(within(game.globals.size())); break;
         case Operand::property: EXPECT_TRUE(within(game.properties.size())); break;
-        case Operand::method: EXPECT_TRUE(within(game.methods.size())); break;
+        case Operand::method: ASSERT_TRUE(within(game.methods.size())); break;  // a call reads it
         case Operand::klass: EXPECT_TRUE(within(game.classes.size())); break;
         case Operand::none: EXPECT_EQ(operand, 0); break;
         case Operand::constant: break;

@@ -15,11 +15,12 @@
 #include "interpreter/driver.h"
 #include "interpreter/game.h"
 #include "interpreter/match.h"
-#include "tests/unit/interpreter_fixture.h"
+#include "tests/support/loaded_game.h"
 
 namespace {
 
 using namespace umvir_test;
+using namespace umi;
 using O = Op;
 
 // Runs the body in a child process; passes when the body returns (rather than the input
@@ -36,23 +37,23 @@ void in_child(const std::function<void()>& body) {
 
 // A game with the given vocabulary whose player is the one object, of class 0 with the given
 // phrase; its command method 1, for the pattern given, prints the reply and ends the game.
-TestGame one_command_game(std::vector<std::string> vocab, std::vector<std::int16_t> phrase,
-                          std::vector<std::int16_t> pattern, const std::string& reply) {
-  TestGame g;
-  g.vocab = std::move(vocab);
-  g.classes = {{std::move(phrase)}};
-  int text = g.string(reply);
-  g.methods[0].code = {{O::REFGLOBALVAR, 0}, {O::CREATE, 0}, {O::ASSIGN}};
-  TestMethod command;
-  command.args = {{OBJECT, -1}};
-  command.verbs = {std::move(pattern)};
-  command.code = {{O::INT, text}, {O::PRINTSTR}, {O::EXIT}};
+gamefile::GameFile one_command_game(std::vector<std::string> vocab, std::vector<std::int16_t> phrase,
+                                    std::vector<std::int16_t> pattern, const std::string& reply) {
+  gamefile::GameFile g = small_game();
+  g.vocabulary = std::move(vocab);
+  g.classes = {gamefile::Class{{std::move(phrase)}}};
+  int text = add_string(g, reply);
+  g.methods[0].code = instructions({{O::REFGLOBALVAR, 0}, {O::CREATE, 0}, {O::ASSIGN}});
+  gamefile::Method command;
+  command.arguments = {{OBJECT, -1}};
+  command.patterns = {std::move(pattern)};
+  command.code = instructions({{O::INT, text}, {O::PRINTSTR}, {O::EXIT}});
   g.methods.push_back(command);
   return g;
 }
 
 // Plays the game to its end and declines another; what the console printed.
-std::string play_through(const TestGame& description, const char* typed) {
+std::string play_through(const gamefile::GameFile& description, const char* typed) {
   Loaded loaded(description);
   std::string input = typed;
   std::FILE* in = fmemopen(input.data(), input.size(), "r");
@@ -77,17 +78,17 @@ TEST(Game, TwoGamesInOneProcessEachFindTheirOwnClasses) {
 // A counter: "add" creates an object and adds 1 to global 1, "roll" draws a number below 100
 // into global 2, "save" saves the position, "show" prints the count of objects and the two
 // globals. Objects have one INT property, set to the count when they are made.
-TestGame counter_game() {
-  TestGame g;
+gamefile::GameFile counter_game() {
+  gamefile::GameFile g = small_game();
   g.globals = {OBJECT, INT, INT};
-  g.vocab = {"add", "roll", "save", "show"};
-  int space = g.string(" ");
-  int line_end = g.string("\n");
-  g.methods[0].code = {{O::REFGLOBALVAR, 0}, {O::CREATE, 0}, {O::ASSIGN}};
+  g.vocabulary = {"add", "roll", "save", "show"};
+  int space = add_string(g, " ");
+  int line_end = add_string(g, "\n");
+  g.methods[0].code = instructions({{O::REFGLOBALVAR, 0}, {O::CREATE, 0}, {O::ASSIGN}});
   auto command = [&](std::int16_t word, std::vector<Ins> code) {
-    TestMethod m;
-    m.verbs = {{word}};
-    m.code = std::move(code);
+    gamefile::Method m;
+    m.patterns = {{word}};
+    m.code = instructions(code);
     g.methods.push_back(m);
   };
   command(0, {{O::REFGLOBALVAR, 1}, {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::INT, 1}, {O::ADD}, {O::ASSIGN},

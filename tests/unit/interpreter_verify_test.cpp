@@ -8,45 +8,47 @@
 #include <functional>
 
 #include "interpreter/translator.h"
-#include "tests/unit/interpreter_fixture.h"
+#include "tests/support/loaded_game.h"
 
 namespace {
 
 using namespace umvir_test;
+using namespace umi;
 using O = Op;
+using GameFile = gamefile::GameFile;
 
 // Method 0 init; method 1 an int selector with a message; method 2 a command "a <0>" whose
 // OBJECT argument uses the selector.
-TestGame valid_game() {
-  TestGame g;
+GameFile valid_game() {
+  GameFile g = small_game();
   g.strings = {"*NULL STRING*", "You see no such thing.\n"};
   g.globals = {OBJECT, INT};
-  g.props = {INT, OBJECT};
-  g.vocab = {"a", "b"};
-  g.classes = {{{0, 1}}};
-  TestMethod init;
-  init.code = {{O::INT, 0}, {O::PRINTINT}};
-  TestMethod selector;
+  g.properties = {INT, OBJECT};
+  g.vocabulary = {"a", "b"};
+  g.classes = {gamefile::Class{{{0, 1}}}};
+  gamefile::Method init;
+  init.code = instructions({{O::INT, 0}, {O::PRINTINT}});
+  gamefile::Method selector;
   selector.type = INT;
   selector.message = 1;
-  selector.code = {{O::INT, 1}, {O::RETFUNC}};
-  TestMethod command;
-  command.args = {{OBJECT, 1}};
-  command.verbs = {{0, -1}};
-  command.code = {{O::REFARG, 0}, {O::DEREF}, {O::DESTROY}};
+  selector.code = instructions({{O::INT, 1}, {O::RETFUNC}});
+  gamefile::Method command;
+  command.arguments = {{OBJECT, 1}};
+  command.patterns = {{0, -1}};
+  command.code = instructions({{O::REFARG, 0}, {O::DEREF}, {O::DESTROY}});
   g.methods = {init, selector, command};
   return g;
 }
 
 struct Refusal {
   const char* name;
-  std::function<void(TestGame&)> damage;
+  std::function<void(GameFile&)> damage;
   const char* message;  // after "ERROR - Damaged game file: "
 };
 
-void set_init_code(TestGame& g, std::vector<Ins> code, std::vector<std::int16_t> vars = {}) {
-  g.methods[0].code = std::move(code);
-  g.methods[0].vars = std::move(vars);
+void set_init_code(GameFile& g, std::vector<Ins> code, std::vector<std::int16_t> vars = {}) {
+  g.methods[0].code = instructions(code);
+  g.methods[0].locals = std::move(vars);
 }
 
 TEST(LoadChecks, ValidGameLoads) {
@@ -56,121 +58,121 @@ TEST(LoadChecks, ValidGameLoads) {
 
 TEST(LoadChecks, DamagedGamesAreRefused) {
   const Refusal refusals[] = {
-      {"global type", [](TestGame& g) { g.globals[1] = 7; }, "global 1 has type code 7"},
-      {"player not an object", [](TestGame& g) { g.globals[0] = INT; }, "global 0 \\(player\\) is not an object"},
-      {"property type", [](TestGame& g) { g.props[0] = VOID; }, "property 0 has type code 0"},
-      {"vocabulary out of order", [](TestGame& g) { g.vocab = {"b", "a"}; }, "vocabulary word 1 is out of order"},
-      {"vocabulary word twice", [](TestGame& g) { g.vocab = {"a", "a"}; }, "vocabulary word 1 is out of order"},
-      {"phrase word beyond the vocabulary", [](TestGame& g) { g.classes[0][0][1] = 2; },
+      {"global type", [](GameFile& g) { g.globals[1] = 7; }, "global 1 has type code 7"},
+      {"player not an object", [](GameFile& g) { g.globals[0] = INT; }, "global 0 \\(player\\) is not an object"},
+      {"property type", [](GameFile& g) { g.properties[0] = VOID; }, "property 0 has type code 0"},
+      {"vocabulary out of order", [](GameFile& g) { g.vocabulary = {"b", "a"}; }, "vocabulary word 1 is out of order"},
+      {"vocabulary word twice", [](GameFile& g) { g.vocabulary = {"a", "a"}; }, "vocabulary word 1 is out of order"},
+      {"phrase word beyond the vocabulary", [](GameFile& g) { g.classes[0].phrases[0][1] = 2; },
        "class 0, phrase 0: word 2 is not in the vocabulary"},
-      {"negative phrase word", [](TestGame& g) { g.classes[0][0][0] = -1; },
+      {"negative phrase word", [](GameFile& g) { g.classes[0].phrases[0][0] = -1; },
        "class 0, phrase 0: word -1 is not in the vocabulary"},
-      {"init beyond the methods", [](TestGame& g) { g.init = 3; }, "init method 3 does not exist"},
-      {"negative init", [](TestGame& g) { g.init = -1; }, "init method -1 does not exist"},
-      {"init with arguments", [](TestGame& g) { g.init = 2; }, "the init method takes arguments"},
-      {"select_addressee of type VOID", [](TestGame& g) { g.select = 0; },
+      {"init beyond the methods", [](GameFile& g) { g.init = 3; }, "init method 3 does not exist"},
+      {"negative init", [](GameFile& g) { g.init = -1; }, "init method -1 does not exist"},
+      {"init with arguments", [](GameFile& g) { g.init = 2; }, "the init method takes arguments"},
+      {"select_addressee of type VOID", [](GameFile& g) { g.select_addressee = 0; },
        "select_addressee method 0 is not an int method without arguments"},
-      {"select_addressee beyond the methods", [](TestGame& g) { g.select = 5; },
+      {"select_addressee beyond the methods", [](GameFile& g) { g.select_addressee = 5; },
        "select_addressee method 5 is not an int method without arguments"},
-      {"return type", [](TestGame& g) { g.methods[0].type = 4; }, "method 0 has return type code 4"},
-      {"argument type", [](TestGame& g) { g.methods[2].args[0].first = 0; }, "method 2, argument 0 has type code 0"},
-      {"selector of type VOID", [](TestGame& g) { g.methods[2].args[0].second = 0; },
+      {"return type", [](GameFile& g) { g.methods[0].type = 4; }, "method 0 has return type code 4"},
+      {"argument type", [](GameFile& g) { g.methods[2].arguments[0].type = 0; }, "method 2, argument 0 has type code 0"},
+      {"selector of type VOID", [](GameFile& g) { g.methods[2].arguments[0].selector = 0; },
        "method 2, argument 0: selector 0 is not an int method without arguments"},
       {"selector with arguments",
-       [](TestGame& g) {
-         g.methods[1].args = {{INT, -1}};
+       [](GameFile& g) {
+         g.methods[1].arguments = {{INT, -1}};
          g.methods[1].message = -1;
-         g.methods[2].args[0].second = 1;
+         g.methods[2].arguments[0].selector = 1;
        },
        "method 2, argument 0: selector 1 is not an int method without arguments"},
-      {"selector beyond the methods", [](TestGame& g) { g.methods[2].args[0].second = 3; },
+      {"selector beyond the methods", [](GameFile& g) { g.methods[2].arguments[0].selector = 3; },
        "method 2, argument 0: selector 3 is not an int method without arguments"},
-      {"local type", [](TestGame& g) { g.methods[0].vars = {INT, 5}; }, "method 0, local variable 1 has type code 5"},
-      {"pattern word beyond the vocabulary", [](TestGame& g) { g.methods[2].verbs[0][0] = 2; },
+      {"local type", [](GameFile& g) { g.methods[0].locals = {INT, 5}; }, "method 0, local variable 1 has type code 5"},
+      {"pattern word beyond the vocabulary", [](GameFile& g) { g.methods[2].patterns[0][0] = 2; },
        "method 2, pattern 0: word 2 is not in the vocabulary"},
-      {"pattern slot of a missing argument", [](TestGame& g) { g.methods[2].verbs[0][1] = -2; },
+      {"pattern slot of a missing argument", [](GameFile& g) { g.methods[2].patterns[0][1] = -2; },
        "method 2, pattern 0: argument 1 does not exist"},
-      {"message beyond the strings", [](TestGame& g) { g.methods[1].message = 2; },
+      {"message beyond the strings", [](GameFile& g) { g.methods[1].message = 2; },
        "method 1: message 2 is not in the string table"},
-      {"negative message other than -1", [](TestGame& g) { g.methods[1].message = -2; },
+      {"negative message other than -1", [](GameFile& g) { g.methods[1].message = -2; },
        "method 1: message -2 is not in the string table"},
       {"too many instructions",
-       [](TestGame& g) { g.methods[0].code = std::vector<Ins>(16384, Ins{O::JMP, 0}); },
+       [](GameFile& g) { g.methods[0].code = instructions(std::vector<Ins>(16384, Ins{O::JMP, 0})); },
        "method 0 has 16384 instructions"},
-      {"opcode 45", [](TestGame& g) { g.methods[0].raw = {{45, -1}}; }, "method 0, instruction 0: unknown opcode 45"},
-      {"opcode 65535", [](TestGame& g) { g.methods[0].raw = {{3, 1}, {-1, 0}}; },
+      {"opcode 45", [](GameFile& g) { g.methods[0].code = {{45, -1}}; }, "method 0, instruction 0: unknown opcode 45"},
+      {"opcode 65535", [](GameFile& g) { g.methods[0].code = {{3, 1}, {65535, 0}}; },
        "method 0, instruction 1: unknown opcode 65535"},
-      {"jump past the end", [](TestGame& g) { set_init_code(g, {{O::JMP, 1}}); },
+      {"jump past the end", [](GameFile& g) { set_init_code(g, {{O::JMP, 1}}); },
        "method 0, instruction 0: jump to 2 is outside the method"},
-      {"jump before the start", [](TestGame& g) { set_init_code(g, {{O::INT, 0}, {O::JT, -3}}); },
+      {"jump before the start", [](GameFile& g) { set_init_code(g, {{O::INT, 0}, {O::JT, -3}}); },
        "method 0, instruction 1: jump to -1 is outside the method"},
-      {"missing local", [](TestGame& g) { set_init_code(g, {{O::REFLOCALVAR, 0}, {O::DEREF}, {O::PRINTINT}}); },
+      {"missing local", [](GameFile& g) { set_init_code(g, {{O::REFLOCALVAR, 0}, {O::DEREF}, {O::PRINTINT}}); },
        "method 0, instruction 0: local variable 0 does not exist"},
-      {"missing argument", [](TestGame& g) { g.methods[2].code[0].arg = 1; },
+      {"missing argument", [](GameFile& g) { g.methods[2].code[0].operand = 1; },
        "method 2, instruction 0: argument 1 does not exist"},
-      {"missing global", [](TestGame& g) { set_init_code(g, {{O::REFGLOBALVAR, 2}, {O::DEREF}, {O::PRINTINT}}); },
+      {"missing global", [](GameFile& g) { set_init_code(g, {{O::REFGLOBALVAR, 2}, {O::DEREF}, {O::PRINTINT}}); },
        "method 0, instruction 0: global 2 does not exist"},
       {"missing property",
-       [](TestGame& g) { set_init_code(g, {{O::THIS}, {O::REFPROPERTY, -1}, {O::DEREF}, {O::PRINTINT}}); },
+       [](GameFile& g) { set_init_code(g, {{O::THIS}, {O::REFPROPERTY, -1}, {O::DEREF}, {O::PRINTINT}}); },
        "method 0, instruction 1: property -1 does not exist"},
-      {"missing method", [](TestGame& g) { set_init_code(g, {{O::THIS}, {O::CALLPROC, 3}}); },
+      {"missing method", [](GameFile& g) { set_init_code(g, {{O::THIS}, {O::CALLPROC, 3}}); },
        "method 0, instruction 1: method 3 does not exist"},
-      {"missing class to create", [](TestGame& g) { set_init_code(g, {{O::CREATE, 1}, {O::DESTROY}}); },
+      {"missing class to create", [](GameFile& g) { set_init_code(g, {{O::CREATE, 1}, {O::DESTROY}}); },
        "method 0, instruction 0: class 1 does not exist"},
-      {"missing class to test", [](TestGame& g) { set_init_code(g, {{O::THIS}, {O::IS, 1}, {O::PRINTINT}}); },
+      {"missing class to test", [](GameFile& g) { set_init_code(g, {{O::THIS}, {O::IS, 1}, {O::PRINTINT}}); },
        "method 0, instruction 1: class 1 does not exist"},
-      {"popping an empty stack", [](TestGame& g) { set_init_code(g, {{O::INT, 1}, {O::ADD}, {O::PRINTINT}}); },
+      {"popping an empty stack", [](GameFile& g) { set_init_code(g, {{O::INT, 1}, {O::ADD}, {O::PRINTINT}}); },
        "method 0, instruction 1: takes more values than the stack holds"},
-      {"popping into the locals", [](TestGame& g) { set_init_code(g, {{O::PRINTINT}}, {INT}); },
+      {"popping into the locals", [](GameFile& g) { set_init_code(g, {{O::PRINTINT}}, {INT}); },
        "method 0, instruction 0: takes more values than the stack holds"},
-      {"a call without its receiver", [](TestGame& g) { set_init_code(g, {{O::CALLPROC, 0}}); },
+      {"a call without its receiver", [](GameFile& g) { set_init_code(g, {{O::CALLPROC, 0}}); },
        "method 0, instruction 0: takes more values than the stack holds"},
-      {"a reference printed", [](TestGame& g) { set_init_code(g, {{O::REFGLOBALVAR, 1}, {O::PRINTINT}}); },
+      {"a reference printed", [](GameFile& g) { set_init_code(g, {{O::REFGLOBALVAR, 1}, {O::PRINTINT}}); },
        "method 0, instruction 1: takes a variable reference as a value"},
-      {"a reference as receiver", [](TestGame& g) { set_init_code(g, {{O::REFGLOBALVAR, 0}, {O::CALLPROC, 0}}); },
+      {"a reference as receiver", [](GameFile& g) { set_init_code(g, {{O::REFGLOBALVAR, 0}, {O::CALLPROC, 0}}); },
        "method 0, instruction 1: takes a variable reference as a value"},
-      {"a reference assigned", [](TestGame& g) {
+      {"a reference assigned", [](GameFile& g) {
          set_init_code(g, {{O::REFGLOBALVAR, 1}, {O::REFGLOBALVAR, 1}, {O::ASSIGN}});
        }, "method 0, instruction 2: takes a variable reference as a value"},
-      {"DEREF of a value", [](TestGame& g) { set_init_code(g, {{O::INT, 1}, {O::DEREF}, {O::PRINTINT}}); },
+      {"DEREF of a value", [](GameFile& g) { set_init_code(g, {{O::INT, 1}, {O::DEREF}, {O::PRINTINT}}); },
        "method 0, instruction 1: needs a variable reference"},
-      {"ASSIGN into a value", [](TestGame& g) { set_init_code(g, {{O::INT, 1}, {O::INT, 2}, {O::ASSIGN}}); },
+      {"ASSIGN into a value", [](GameFile& g) { set_init_code(g, {{O::INT, 1}, {O::INT, 2}, {O::ASSIGN}}); },
        "method 0, instruction 2: needs a variable reference"},
       {"paths meet at different depths",
-       [](TestGame& g) { set_init_code(g, {{O::INT, 0}, {O::JF, 1}, {O::INT, 5}, {O::PRINTINT}}); },
+       [](GameFile& g) { set_init_code(g, {{O::INT, 0}, {O::JF, 1}, {O::INT, 5}, {O::PRINTINT}}); },
        "method 0, instruction 3: the stack differs where paths meet"},
       {"paths meet with a reference on one and a value on the other",
-       [](TestGame& g) {
+       [](GameFile& g) {
          set_init_code(g, {{O::INT, 0}, {O::JF, 2}, {O::REFGLOBALVAR, 1}, {O::JMP, 1}, {O::INT, 3}, {O::DEREF},
                            {O::PRINTINT}});
        },
        "method 0, instruction 5: the stack differs where paths meet"},
       {"paths meet with a reference beneath the same top on one and a value on the other",
-       [](TestGame& g) {
+       [](GameFile& g) {
          set_init_code(g, {{O::INT, 0}, {O::JF, 3}, {O::REFGLOBALVAR, 1}, {O::INT, 2}, {O::JMP, 2}, {O::INT, 3},
                            {O::INT, 4}, {O::ASSIGN}});
        },
        "method 0, instruction 7: the stack differs where paths meet"},
       {"the last of several jumps to a join arrives one value deeper",
-       [](TestGame& g) {
+       [](GameFile& g) {
          set_init_code(g, {{O::INT, 0}, {O::JF, 3}, {O::INT, 1}, {O::INT, 1}, {O::JMP, 7}, {O::INT, 2}, {O::INT, 2},
                            {O::INT, 0}, {O::JF, 3}, {O::INT, 3}, {O::INT, 0}, {O::JF, 0}, {O::PRINTINT},
                            {O::PRINTINT}});
        },
        "method 0, instruction 12: the stack differs where paths meet"},
-      {"a value left at the end", [](TestGame& g) { set_init_code(g, {{O::INT, 1}}); },
+      {"a value left at the end", [](GameFile& g) { set_init_code(g, {{O::INT, 1}}); },
        "method 0, instruction 0: leaves values on the stack at the end of the method"},
       {"a value left where a jump reaches the end",
-       [](TestGame& g) { set_init_code(g, {{O::INT, 1}, {O::INT, 0}, {O::JT, 1}, {O::PRINTINT}}); },
+       [](GameFile& g) { set_init_code(g, {{O::INT, 1}, {O::INT, 0}, {O::JT, 1}, {O::PRINTINT}}); },
        "method 0, instruction 2: leaves values on the stack at the end of the method"},
-      {"RETPROC over a value", [](TestGame& g) { set_init_code(g, {{O::INT, 1}, {O::RETPROC}}); },
+      {"RETPROC over a value", [](GameFile& g) { set_init_code(g, {{O::INT, 1}, {O::RETPROC}}); },
        "method 0, instruction 1: returns with values left on the stack"},
-      {"RETFUNC over two values", [](TestGame& g) { g.methods[1].code = {{O::INT, 1}, {O::INT, 2}, {O::RETFUNC}}; },
+      {"RETFUNC over two values", [](GameFile& g) { g.methods[1].code = instructions({{O::INT, 1}, {O::INT, 2}, {O::RETFUNC}}); },
        "method 1, instruction 2: returns with values left on the stack"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
-    TestGame g = valid_game();
+    GameFile g = valid_game();
     r.damage(g);
     EXPECT_EXIT(load_test_program(g), testing::ExitedWithCode(1), std::string("^ERROR - Damaged game file: ") + r.message + "\n$");
   }
@@ -202,25 +204,26 @@ TEST(LoadChecks, CodeTheCompilerWritesIsAccepted) {
   };
   for (const auto& a : accepted) {
     SCOPED_TRACE(a.name);
-    TestGame g = valid_game();
+    GameFile g = valid_game();
     set_init_code(g, a.code, a.vars);
-    // A refusal would end the process with its message.
+    // A refusal would end the process with its message and status 1; the loaded game's
+    // code must be the code given. Only a load that returned ends with status 3.
     EXPECT_EXIT(
         {
-          load_test_program(g);
-          std::exit(0);
+          auto program = load_test_program(g);
+          std::exit(program->methods[0].code.size() == a.code.size() ? 3 : 4);
         },
-        testing::ExitedWithCode(0), "^$");
+        testing::ExitedWithCode(3), "^$");
   }
   // Words that begin one another sort the shorter first.
-  TestGame g = valid_game();
-  g.vocab = {"key", "keys"};
+  GameFile g = valid_game();
+  g.vocabulary = {"key", "keys"};
   EXPECT_EQ(load_test_program(g)->nvocab(), 2);
 }
 
 TEST(LoadChecks, LargestDepthIsRecorded) {
   // Two locals, then up to three temporaries: MUL runs at depth 5.
-  TestGame g = valid_game();
+  GameFile g = valid_game();
   set_init_code(g,
                 {{O::REFLOCALVAR, 0}, {O::INT, 1}, {O::INT, 2}, {O::MUL}, {O::ASSIGN}, {O::INT, 0}, {O::JF, 1},
                  {O::RETPROC}},
@@ -267,7 +270,7 @@ TEST(Translation, FusedAndUnfusedCodeListed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TestGame g = valid_game();
+    GameFile g = valid_game();
     set_init_code(g, c.code, c.vars);
     EXPECT_EQ(list_ops(load_test_program(g, true)->methods[0]), c.fused);
     EXPECT_EQ(list_ops(load_test_program(g, false)->methods[0]), c.unfused);

@@ -33,12 +33,13 @@
 #include "interpreter/game.h"
 #include "interpreter/save.h"
 #include "support/sanitizer.h"
-#include "tests/unit/interpreter_fixture.h"
+#include "tests/support/loaded_game.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace umvir_test;
+using namespace umi;
 
 std::set<std::string> listing(const fs::path& dir) {
   std::set<std::string> names;
@@ -132,9 +133,9 @@ bool become_another_user() { return setgroups(0, nullptr) == 0 && setgid(65534) 
 class SaveFiles : public testing::Test {
  protected:
   void SetUp() override {
-    TestGame g;
+    gamefile::GameFile g = small_game();
     g.globals = {OBJECT, INT};
-    g.props = {INT, OBJECT};
+    g.properties = {INT, OBJECT};
     load(g);
     for (int i = 0; i < 3; ++i) game().objects.create(0);
     game().globals[0] = game().objects.nth(2);
@@ -148,7 +149,7 @@ class SaveFiles : public testing::Test {
     fs::remove_all(dir_);
   }
 
-  void load(const TestGame& g) { loaded_ = std::make_unique<Loaded>(g); }
+  void load(const gamefile::GameFile& g) { loaded_ = std::make_unique<Loaded>(g); }
   Game& game() { return loaded_->game; }
 
   // Runs SAVE with the answer given to the file-name question; returns what it printed.
@@ -357,9 +358,9 @@ TEST_F(SaveFiles, SaveIntoAFifoWhoseReaderLeavesFailsAndPlayGoesOn) {
   // A position larger than a pipe holds (16000 properties on each of the 3 objects), and a
   // reader that takes 10 bytes and goes away: the rest of the write raises SIGPIPE, which at its
   // default action would end the game. The save fails instead, and the offered name stays.
-  TestGame g;
+  gamefile::GameFile g = small_game();
   g.globals = {OBJECT};
-  g.props = std::vector<std::int16_t>(16000, INT);
+  g.properties = std::vector<std::int16_t>(16000, INT);
   load(g);
   for (int i = 0; i < 3; ++i) game().objects.create(0);
   fs::path fifo = dir_ / "pipe";
@@ -446,9 +447,9 @@ TEST_F(SaveFiles, RestoreFromAFifoReservesOnlyWhatArrives) {
   // One global, so that the header is 10 bytes; 16000 properties, so that the 65534 objects
   // that the header announces (as many as can be held, so the count alone does not refuse
   // them) would take 4 GB.
-  TestGame g;
+  gamefile::GameFile g = small_game();
   g.globals = {OBJECT};
-  g.props = std::vector<std::int16_t>(16000, INT);
+  g.properties = std::vector<std::int16_t>(16000, INT);
   load(g);
   game().globals[0] = game().objects.create(0);
   fs::path fifo = dir_ / "pipe";

@@ -10,11 +10,12 @@
 #include "interpreter/game.h"
 #include "interpreter/vm.h"
 #include "support/checked.h"
-#include "tests/unit/interpreter_fixture.h"
+#include "tests/support/loaded_game.h"
 
 namespace {
 
 using namespace umvir_test;
+using namespace umi;
 using O = Op;
 
 std::vector<Ins> operator+(std::vector<Ins> a, const std::vector<Ins>& b) {
@@ -24,12 +25,12 @@ std::vector<Ins> operator+(std::vector<Ins> a, const std::vector<Ins>& b) {
 
 // Strings: 1 " ", 2 and 3 "hi" (two entries of one text), 4 "ok", 5 "done".
 // Globals: 0 player, 1 INT, 2 OBJECT. Properties: 0 INT, 1 OBJECT, 2 STR. Classes 0 and 1.
-TestGame base_game() {
-  TestGame g;
+gamefile::GameFile base_game() {
+  gamefile::GameFile g = small_game();
   g.strings = {"*NULL STRING*", " ", "hi", "hi", "ok", "done"};
   g.globals = {OBJECT, INT, OBJECT};
-  g.props = {INT, OBJECT, STR};
-  g.classes = {{{0}}, {{0}}};
+  g.properties = {INT, OBJECT, STR};
+  g.classes = {gamefile::Class{{{0}}}, gamefile::Class{{{0}}}};
   return g;
 }
 
@@ -45,7 +46,7 @@ std::vector<Ins> set_local(int k, std::vector<Ins> value) {
 class Vm : public testing::TestWithParam<bool> {
  protected:
   // Loads the game, translated as the test's parameter says; it stays until the next load.
-  Loaded& load(const TestGame& g) {
+  Loaded& load(const gamefile::GameFile& g) {
     loaded_ = std::make_unique<Loaded>(g, GetParam());
     return *loaded_;
   }
@@ -54,15 +55,15 @@ class Vm : public testing::TestWithParam<bool> {
   const std::string& captured() const { return loaded_->out.text; }
 
   std::string run_code(std::vector<Ins> code, std::vector<std::int16_t> vars = {}) {
-    TestGame g = base_game();
-    g.methods[0].code = std::move(code);
-    g.methods[0].vars = std::move(vars);
+    gamefile::GameFile g = base_game();
+    g.methods[0].code = instructions(code);
+    g.methods[0].locals = std::move(vars);
     load(g);
     return run_init();
   }
 
   // Playing the game's init method ends the program with the stack overflow message alone.
-  void expect_stack_overflow(const TestGame& g) {
+  void expect_stack_overflow(const gamefile::GameFile& g) {
     EXPECT_EXIT(
         {
           load(g);
@@ -76,9 +77,6 @@ class Vm : public testing::TestWithParam<bool> {
 };
 INSTANTIATE_TEST_SUITE_P(Code, Vm, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "fused" : "unfused"; });
-
-TestMethod method(std::int16_t type, std::vector<Ins> code, std::vector<std::pair<std::int16_t, std::int16_t>> args = {},
-                  std::vector<std::int16_t> vars = {});
 
 struct Case {
   const char* name;
@@ -234,13 +232,13 @@ TEST_P(Vm, ComparisonsFollowedByAJump) {
           SCOPED_TRACE(testing::Message() << opcode_table[static_cast<int>(cmp.op)].name << " "
                                           << opcode_table[static_cast<int>(jump)].name << " " << a << " " << b
                                           << " test of " << test.size() << " instructions");
-          TestGame g = base_game();
+          gamefile::GameFile g = base_game();
           g.strings.push_back("J");
           g.strings.push_back("N");
-          g.methods[0].vars = {INT, INT};
-          g.methods[0].code = set_local(0, {{O::INT, a}}) + set_local(1, {{O::INT, b}}) + test +
-                              std::vector<Ins>{{jump, 3}, {O::INT, 7}, {O::PRINTSTR}, {O::JMP, 2}, {O::INT, 6},
-                                               {O::PRINTSTR}};
+          g.methods[0].locals = {INT, INT};
+          g.methods[0].code = instructions(set_local(0, {{O::INT, a}}) + set_local(1, {{O::INT, b}}) + test +
+                                           std::vector<Ins>{{jump, 3}, {O::INT, 7}, {O::PRINTSTR}, {O::JMP, 2},
+                                                            {O::INT, 6}, {O::PRINTSTR}});
           load(g);
           EXPECT_EQ(run_init(), jumps ? "J" : "N");
         }
@@ -267,8 +265,8 @@ TEST_P(Vm, OverflowInsideAFusedRunComesWhereItsInstructionWouldMeetIt) {
   // The callee's frame starts at cell 1 after its nvars locals. i = i + 1 reaches depth
   // nvars + 3 at its ADD; i < 0 before JF reaches nvars + 2 at its LT.
   auto game = [](int nvars, std::vector<Ins> code) {
-    TestGame g = base_game();
-    g.methods[0].code = {{O::CREATE, 0}, {O::CALLPROC, 1}, {O::INT, 5}, {O::PRINTSTR}};
+    gamefile::GameFile g = base_game();
+    g.methods[0].code = instructions({{O::CREATE, 0}, {O::CALLPROC, 1}, {O::INT, 5}, {O::PRINTSTR}});
     g.methods.push_back(method(VOID, std::move(code), {}, std::vector<std::int16_t>(static_cast<std::size_t>(nvars), INT)));
     return g;
   };
@@ -291,8 +289,8 @@ TEST_P(Vm, RandomFollowsTheGeneratorRule) {
             "2 4 3 ");
   // The game's own state is the one drawn from: 12345 * 1103515245 + 12345 is 0xD3DC167E
   // modulo 2^32, whose bits 16 to 30 are 21468.
-  TestGame seeded = base_game();
-  seeded.methods[0].code = print_int({{O::INT, 32767}, {O::RANDOM}});
+  gamefile::GameFile seeded = base_game();
+  seeded.methods[0].code = instructions(print_int({{O::INT, 32767}, {O::RANDOM}}));
   load(seeded).game.random.state = 12345;
   EXPECT_EQ(run_init(), "21468 ");
   std::vector<Ins> ones;
@@ -304,27 +302,18 @@ TEST_P(Vm, RandomFollowsTheGeneratorRule) {
 
 // Method 1 and on are added after the init method; calls need a non-null receiver, so the
 // init method creates one first (kept in local 0).
-TestGame game_with_methods(std::vector<Ins> init, std::vector<TestMethod> more, std::vector<std::int16_t> vars = {OBJECT}) {
-  TestGame g = base_game();
-  g.methods[0].vars = std::move(vars);
-  g.methods[0].code = set_local(0, {{O::CREATE, 0}}) + init;
+gamefile::GameFile game_with_methods(std::vector<Ins> init, std::vector<gamefile::Method> more,
+                                     std::vector<std::int16_t> vars = {OBJECT}) {
+  gamefile::GameFile g = base_game();
+  g.methods[0].locals = std::move(vars);
+  g.methods[0].code = instructions(set_local(0, {{O::CREATE, 0}}) + init);
   for (auto& m : more) g.methods.push_back(std::move(m));
   return g;
 }
 
-TestMethod method(std::int16_t type, std::vector<Ins> code, std::vector<std::pair<std::int16_t, std::int16_t>> args,
-                  std::vector<std::int16_t> vars) {
-  TestMethod m;
-  m.type = type;
-  m.code = std::move(code);
-  m.args = std::move(args);
-  m.vars = std::move(vars);
-  return m;
-}
-
 TEST_P(Vm, CallsAndReturns) {
   // fact n: if n < 2 return 1; return n * this fact (n - 1)
-  TestMethod fact = method(INT,
+  gamefile::Method fact = method(INT,
                            std::vector<Ins>{{O::REFARG, 0}, {O::DEREF}, {O::INT, 2}, {O::LT}, {O::JF, 2}, {O::INT, 1},
                                             {O::RETFUNC}, {O::REFARG, 0}, {O::DEREF}, {O::THIS}, {O::REFARG, 0},
                                             {O::DEREF}, {O::INT, 1}, {O::SUB}, {O::CALLFUNC, 1}, {O::MUL}, {O::RETFUNC}},
@@ -334,8 +323,8 @@ TEST_P(Vm, CallsAndReturns) {
   EXPECT_EQ(game().sp, 0);
 
   // An empty method and an INT method that ends without return both yield scratch.
-  TestMethod empty = method(INT, {});
-  TestMethod no_return = method(INT, {{O::INT, 3}, {O::PRINTINT}});
+  gamefile::Method empty = method(INT, {});
+  gamefile::Method no_return = method(INT, {{O::INT, 3}, {O::PRINTINT}});
   std::vector<Ins> init = print_int(local(0) + std::vector<Ins>{{O::CALLFUNC, 1}}) +
                           std::vector<Ins>{{O::INT, 0}, {O::OBJECT}, {O::REFPROPERTY, 0}, {O::INT, 7}, {O::ASSIGN}} +
                           print_int(local(0) + std::vector<Ins>{{O::CALLFUNC, 2}}) +
@@ -344,14 +333,14 @@ TEST_P(Vm, CallsAndReturns) {
   EXPECT_EQ(run_init(), "0 37 7 ");
 
   // A call on null runs nothing, even a method that prints, and CALLFUNC pushes scratch.
-  TestMethod prints = method(INT, {{O::INT, 4}, {O::PRINTSTR}, {O::INT, 9}, {O::RETFUNC}});
+  gamefile::Method prints = method(INT, {{O::INT, 4}, {O::PRINTSTR}, {O::INT, 9}, {O::RETFUNC}});
   load(game_with_methods(print_int(local(1) + std::vector<Ins>{{O::CALLFUNC, 1}}) +
                              print_int(local(0) + std::vector<Ins>{{O::CALLFUNC, 1}}),
                          {prints}, {OBJECT, OBJECT}));
   EXPECT_EQ(run_init(), "0 ok9 ");
 
   // Assigning to an argument changes only the caller's pushed copy.
-  TestMethod assign_arg = method(VOID, std::vector<Ins>{{O::REFARG, 0}, {O::INT, 9}, {O::ASSIGN}} +
+  gamefile::Method assign_arg = method(VOID, std::vector<Ins>{{O::REFARG, 0}, {O::INT, 9}, {O::ASSIGN}} +
                                            print_int({{O::REFARG, 0}, {O::DEREF}}),
                                  {{INT, -1}});
   load(game_with_methods(set_local(1, {{O::INT, 1}}) + local(0) + local(1) + std::vector<Ins>{{O::CALLPROC, 1}} +
@@ -360,7 +349,7 @@ TEST_P(Vm, CallsAndReturns) {
   EXPECT_EQ(run_init(), "9 1 ");
 
   // Locals start at zero in every activation; RETPROC drops them.
-  TestMethod locals = method(VOID, print_int(local(0)) + set_local(0, {{O::INT, 6}}) + std::vector<Ins>{{O::RETPROC}},
+  gamefile::Method locals = method(VOID, print_int(local(0)) + set_local(0, {{O::INT, 6}}) + std::vector<Ins>{{O::RETPROC}},
                              {}, {INT});
   load(game_with_methods(local(0) + std::vector<Ins>{{O::CALLPROC, 1}} + local(0) + std::vector<Ins>{{O::CALLPROC, 1}},
                          {locals}));
@@ -370,7 +359,7 @@ TEST_P(Vm, CallsAndReturns) {
 
 TEST_P(Vm, PropertyReferenceOutlivingItsObjectDesignatesScratch) {
   // p.0 = p f, where f destroys its receiver before returning 42.
-  TestMethod f = method(INT, {{O::THIS}, {O::DESTROY}, {O::INT, 42}, {O::RETFUNC}});
+  gamefile::Method f = method(INT, {{O::THIS}, {O::DESTROY}, {O::INT, 42}, {O::RETFUNC}});
   load(game_with_methods(local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}} + local(0) +
                              std::vector<Ins>{{O::CALLFUNC, 1}, {O::ASSIGN}} +
                              print_int({{O::INT, 0}, {O::OBJECT}, {O::REFPROPERTY, 2}, {O::DEREF}}) +
@@ -384,7 +373,7 @@ TEST_P(Vm, ExitUnwindsEveryActivation) {
   auto caller = [](int callee) {
     return method(VOID, std::vector<Ins>{{O::INT, 7}, {O::THIS}, {O::CALLPROC, callee}, {O::PRINTINT}}, {}, {INT});
   };
-  TestMethod c = method(VOID, {{O::INT, 5}, {O::EXIT}, {O::INT, 4}, {O::PRINTSTR}});
+  gamefile::Method c = method(VOID, {{O::INT, 5}, {O::EXIT}, {O::INT, 4}, {O::PRINTSTR}});
   load(game_with_methods(local(0) + std::vector<Ins>{{O::CALLPROC, 1}, {O::INT, 4}, {O::PRINTSTR}},
                          {caller(2), caller(3), c}));
   zero_globals(game());
@@ -427,15 +416,15 @@ TEST_P(Vm, QuitAsksAndEndsOnlyOnYes) {
 // The stack holds 1024 cells, and every nested activation holds at least its receiver. The
 // init method links count objects (creation order is the chain); rec runs on each in turn and
 // calls leaf, which has no code, on the last: count + 2 activations in all.
-TestGame nested_calls(int count) {
-  TestGame g = base_game();
+gamefile::GameFile nested_calls(int count) {
+  gamefile::GameFile g = base_game();
   std::vector<Ins> init = {
       {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::INT, count}, {O::LT}, {O::JF, 10},
       {O::REFGLOBALVAR, 2}, {O::CREATE, 0}, {O::ASSIGN},
       {O::REFGLOBALVAR, 1}, {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::INT, 1}, {O::ADD}, {O::ASSIGN},
       {O::JMP, -15},
       {O::INT, 1}, {O::OBJECT}, {O::CALLPROC, 1}, {O::INT, 5}, {O::PRINTSTR}};
-  g.methods[0].code = init;
+  g.methods[0].code = instructions(init);
   g.methods.push_back(method(VOID, {{O::THIS}, {O::NEXT}, {O::EXISTS}, {O::JF, 4}, {O::THIS}, {O::NEXT},
                                     {O::CALLPROC, 1}, {O::JMP, 2}, {O::THIS}, {O::CALLPROC, 2}}));
   g.methods.push_back(method(VOID, {}));
@@ -452,8 +441,8 @@ TEST_P(Vm, ThousandTwentyFourNestedActivations) {
 TEST_P(Vm, LocalsMustFitOnTheStack) {
   // Called with its receiver in cell 0, so the callee's frame starts at cell 1.
   auto game = [](int nvars, bool with_code) {
-    TestGame g = base_game();
-    g.methods[0].code = {{O::CREATE, 0}, {O::CALLPROC, 1}, {O::INT, 5}, {O::PRINTSTR}};
+    gamefile::GameFile g = base_game();
+    g.methods[0].code = instructions({{O::CREATE, 0}, {O::CALLPROC, 1}, {O::INT, 5}, {O::PRINTSTR}});
     g.methods.push_back(method(VOID, with_code ? std::vector<Ins>{{O::JMP, 0}} : std::vector<Ins>{}, {},
                                std::vector<std::int16_t>(static_cast<std::size_t>(nvars), INT)));
     return g;
@@ -468,9 +457,9 @@ TEST_P(Vm, OverflowComesBeforeTheInstructionThatWouldMeetAFullStack) {
   // rec pushes INT "x " and prints it, then calls itself: at frame base b, the INT runs at
   // b and the PRINTSTR at b + 1. Frames start at 1, 2, 3, ...: frame 1022's PRINTSTR runs at
   // cell 1023, frame 1023's INT runs at 1023 and its PRINTSTR would meet 1024.
-  TestGame g = base_game();
+  gamefile::GameFile g = base_game();
   g.strings.push_back("x ");
-  g.methods[0].code = {{O::CREATE, 0}, {O::CALLPROC, 1}};
+  g.methods[0].code = instructions({{O::CREATE, 0}, {O::CALLPROC, 1}});
   g.methods.push_back(method(VOID, {{O::INT, 6}, {O::PRINTSTR}, {O::THIS}, {O::CALLPROC, 1}}));
   // The words printed are counted in the child, which reports them after the message.
   EXPECT_EXIT(
