@@ -100,7 +100,7 @@ RunResult run_command(const fs::path& dir, const std::vector<std::string>& words
     limit_resource(RLIMIT_FSIZE, limits.file_size);
     limit_resource(RLIMIT_AS, limits.memory);
     limit_resource(RLIMIT_STACK, limits.stack);
-    setenv("ASAN_OPTIONS", "exitcode=99:detect_leaks=0", 1);
+    setenv("ASAN_OPTIONS", "exitcode=99:detect_leaks=1", 1);
     setenv("UBSAN_OPTIONS", "exitcode=98:halt_on_error=1:print_stacktrace=1", 1);
     std::vector<char*> argv;
     std::string path = program.string();
