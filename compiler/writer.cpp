@@ -83,10 +83,13 @@ const MethodRecord* first_method(const Compiler& compiler, Keyword keyword) {
   return index < 0 ? nullptr : &compiler.tables.methods[static_cast<std::size_t>(index)];
 }
 
+// The records of the whole game. The compiler's strings and code move into them: nothing reads
+// those tables afterwards.
 gamefile::GameFile game_records(Compiler& compiler, const SortedWords& vocab) {
   Tables& tables = compiler.tables;
   gamefile::GameFile game;
-  game.strings.assign(tables.strings.begin(), tables.strings.end());
+  // The strings are taken, not copied: a game's text may be most of its size.
+  game.strings = std::move(tables.strings);
   game.globals = type_codes(tables.globals);
   game.properties = type_codes(tables.properties);
   game.vocabulary.assign(vocab.begin(), vocab.end());
@@ -142,7 +145,7 @@ void check_method(Compiler& compiler, const MethodRecord& method, const gamefile
 
 void check_game(Compiler& compiler, const gamefile::GameFile& game) {
   const Tables& tables = compiler.tables;
-  check_count(compiler, tables.strings.size(), "strings");
+  check_count(compiler, game.strings.size(), "strings");
   check_count(compiler, tables.globals.size(), "global variables");
   check_count(compiler, tables.properties.size(), "properties");
   if (tables.properties.empty()) compiler.error("No properties defined");

@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "?") == 0) fatal("%s\nUsage: umd filename", UMVIR_BANNER("disassembler"));
+  // Standard output is flushed when the program exits, after main has returned (or from within
+  // a fatal error), so its buffer lives as long as the program.
   static char out_buffer[1 << 16];
   std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
   dump_game(argv[1], stdout);

@@ -22,8 +22,9 @@
 //
 // The decoder checks the magic (a file without it ends the program) and nothing else:
 // counts, indices and codes reach the visitor as they are. A count below zero is handed on
-// (count()) and then stands for no items. Every read goes through checked_read, so a file that ends early ends
-// the program with the read message; what the visitor was handed before that stays handed.
+// (count()) and then stands for no items. Every read goes through checked_read, so a file
+// that ends early ends the program with the read message; what the visitor was handed before
+// that stays handed.
 #pragma once
 
 #include <cstdint>

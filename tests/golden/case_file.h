@@ -8,7 +8,7 @@
 //   === bytes NAME           a binary file spelled in the byte notation of bytes.h: words,
 //                            counted strings, raw bytes, and a method's code as instruction
 //                            names with their operands ("INT 1 PRINTSTR RETPROC")
-//   === copy NAME PATH       a copy of the repository's file PATH (examples/castle.s, say)
+//   === copy NAME PATH       a copy of the repository's file PATH (examples/lighthouse.s, say)
 //   === run                  one command per line ("umc castle", "umi castle"); every command
 //                            but the last must succeed, the last one is checked
 //   === stdin                what the last command reads on standard input (default: nothing)

@@ -67,7 +67,10 @@ Result run_umc(const fs::path& dir, const std::string& source) {
 Result compile_here(const fs::path& dir, const std::string& source) {
   Result result{};
   std::FILE* messages = std::tmpfile();
-  EXPECT_NE(messages, nullptr);
+  if (messages == nullptr) {
+    ADD_FAILURE() << "no temporary file for the messages";
+    return result;
+  }
   result.status = compile_game(source, (dir / "here").string(), messages);
   std::rewind(messages);
   for (int c; (c = std::fgetc(messages)) != EOF;) result.messages += static_cast<char>(c);
