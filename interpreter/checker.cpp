@@ -22,9 +22,9 @@ void refuse_game(const char* format, ...) {
 
 namespace {
 
-// The analysis reads each row's stack effect: at most the two cells a row names are taken
-// before a call's cells, and at most one cell is left, so that there are never more stack
-// shapes than instructions.
+// The analysis reads each row's stack effect: a row takes at most the two cells it names
+// before a call's cells (each is taken by its own test), and leaves at most one cell, so that
+// there are never more stack shapes than instructions.
 constexpr bool stack_effects_fit() {
   for (const OpcodeInfo& row : opcode_table)
     if (row.stack.pops > row.stack.popped.size() || row.stack.pushes > 1) return false;
@@ -222,24 +222,21 @@ class StackCheck {
   void step(int i, StackState s) {
     const OpcodeInfo& row = opcode_table[static_cast<std::size_t>(m_.opcode(i))];
     const StackEffect& effect = row.stack;
-    for (int c = 0; c < effect.pops; ++c) pop(i, s, effect.popped[static_cast<std::size_t>(c)] == Slot::reference);
+    if (effect.pops > 0) pop(i, s, effect.popped[0] == Slot::reference);
+    if (effect.pops > 1) pop(i, s, effect.popped[1] == Slot::reference);
     if (effect.call) {
       const int cells = program_.methods[static_cast<std::size_t>(m_.operand(i))].nargs + 1;
       for (int c = 0; c < cells; ++c) pop(i, s, false);
     }
     if (effect.pushes != 0) push(s, effect.pushed == Slot::reference);
-    switch (row.flow) {
-      case Flow::next: reach(i + 1, s, i); return;
-      case Flow::jump: reach(i + 1 + m_.operand(i), s, i); return;
-      case Flow::branch:
-        reach(i + 1 + m_.operand(i), s, i);
-        reach(i + 1, s, i);
-        return;
-      case Flow::returns:
-        if (s.depth != m_.nvars) fail(i, "returns with values left on the stack");
-        return;
-      case Flow::exits: return;  // the game ends here; whatever is on the stack stays
+    if (row.ends_method()) {
+      if (row.flow == Flow::returns && s.depth != m_.nvars) fail(i, "returns with values left on the stack");
+      return;  // after EXIT the game ends: whatever is on the stack stays
     }
+    // A branch records its target before the instruction after it: the work list being last
+    // in, first out, the path that does not jump is followed first.
+    if (row.jumps()) reach(i + 1 + m_.operand(i), s, i);
+    if (row.flow != Flow::jump) reach(i + 1, s, i);
   }
 
   const Program& program_;
