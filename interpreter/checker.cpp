@@ -219,6 +219,7 @@ class StackCheck {
 
   // Applies instruction i's row to the state before it: the cells it takes, top first, then a
   // call's arguments and receiver, then the cell it leaves; then follows where control goes.
+  // The method's operands are checked already: the opcode has a row, a call's method exists.
   void step(int i, StackState s) {
     const OpcodeInfo& row = opcode_table[static_cast<std::size_t>(m_.opcode(i))];
     const StackEffect& effect = row.stack;
