@@ -22,7 +22,15 @@ void refuse_game(const char* format, ...) {
 
 namespace {
 
-constexpr int max_code = 16383;
+// The analysis reads each row's stack effect: a row takes at most the two cells it names
+// before a call's cells (each is taken by its own test), and leaves at most one cell, so that
+// there are never more stack shapes than instructions.
+constexpr bool stack_effects_fit() {
+  for (const OpcodeInfo& row : opcode_table)
+    if (row.stack.pops > row.stack.popped.size() || row.stack.pushes > 1) return false;
+  return true;
+}
+static_assert(stack_effects_fit(), "a row takes at most two named cells and leaves at most one");
 
 bool is_value_type(int code) { return code == INT || code == STR || code == OBJECT; }
 
@@ -82,35 +90,46 @@ void check_header(const Program& program, int k) {
     }
   if (m.message != -1 && (m.message < 0 || m.message >= program.nstrings()))
     refuse_game("method %d: message %d is not in the string table", k, m.message);
-  if (m.ncode > max_code) refuse_game("method %d has %d instructions", k, m.ncode);
+  if (m.ncode > max_method_code) refuse_game("method %d has %d instructions", k, m.ncode);
+}
+
+// What an operand of the kind names, as a refusal calls it, and how many of them there are;
+// null for the kinds whose every value is sound (none, constant) and for jumps, whose range
+// depends on the instruction's place.
+struct OperandRange {
+  const char* what;
+  int count;
+};
+
+OperandRange operand_range(const Program& program, const Method& m, Operand kind) {
+  switch (kind) {
+    case Operand::local: return {"local variable", m.nvars};
+    case Operand::argument: return {"argument", m.nargs};
+    case Operand::global: return {"global", program.nglobals()};
+    case Operand::property: return {"property", program.nprops()};
+    case Operand::method: return {"method", program.nmethods()};
+    case Operand::klass: return {"class", program.nclasses()};
+    case Operand::none:
+    case Operand::jump:
+    case Operand::constant: break;
+  }
+  return {nullptr, 0};
 }
 
 void check_operands(const Program& program, int k) {
   const Method& m = program.methods[static_cast<std::size_t>(k)];
   for (int i = 0; i < m.ncode; ++i) {
     int opcode = m.opcode(i), operand = m.operand(i);
-    if (opcode >= nopcodes) refuse_game("method %d, instruction %d: unknown opcode %d", k, i, opcode);
-    auto in_range = [&](int count, const char* what) {
-      if (operand < 0 || operand >= count)
-        refuse_game("method %d, instruction %d: %s %d does not exist", k, i, what, operand);
-    };
-    switch (static_cast<Op>(opcode)) {
-      case Op::JMP:
-      case Op::JF:
-      case Op::JT:
-        if (i + 1 + operand < 0 || i + 1 + operand > m.ncode)
-          refuse_game("method %d, instruction %d: jump to %d is outside the method", k, i, i + 1 + operand);
-        break;
-      case Op::REFLOCALVAR: in_range(m.nvars, "local variable"); break;
-      case Op::REFARG: in_range(m.nargs, "argument"); break;
-      case Op::REFGLOBALVAR: in_range(program.nglobals(), "global"); break;
-      case Op::REFPROPERTY: in_range(program.nprops(), "property"); break;
-      case Op::CALLPROC:
-      case Op::CALLFUNC: in_range(program.nmethods(), "method"); break;
-      case Op::CREATE:
-      case Op::IS: in_range(program.nclasses(), "class"); break;
-      default: break;
+    const OpcodeInfo* row = find_opcode(opcode);
+    if (row == nullptr) refuse_game("method %d, instruction %d: unknown opcode %d", k, i, opcode);
+    if (row->operand == Operand::jump) {
+      if (i + 1 + operand < 0 || i + 1 + operand > m.ncode)
+        refuse_game("method %d, instruction %d: jump to %d is outside the method", k, i, i + 1 + operand);
+      continue;
     }
+    const OperandRange range = operand_range(program, m, row->operand);
+    if (range.what != nullptr && (operand < 0 || operand >= range.count))
+      refuse_game("method %d, instruction %d: %s %d does not exist", k, i, range.what, operand);
   }
 }
 
@@ -198,81 +217,27 @@ class StackCheck {
     }
   }
 
+  // Applies instruction i's row to the state before it: the cells it takes, top first, then a
+  // call's arguments and receiver, then the cell it leaves; then follows where control goes.
+  // The method's operands are checked already: the opcode has a row, a call's method exists.
   void step(int i, StackState s) {
-    int operand = m_.operand(i);
-    int next = i + 1;
-    auto values = [&](int n) {
-      for (int v = 0; v < n; ++v) pop(i, s, false);
-    };
-    switch (static_cast<Op>(m_.opcode(i))) {
-      case Op::JMP:
-        next = i + 1 + operand;
-        break;
-      case Op::JF:
-      case Op::JT:
-        values(1);
-        reach(i + 1 + operand, s, i);
-        break;
-      case Op::INT:
-      case Op::CREATE:
-      case Op::THIS:
-      case Op::LOAD:
-        push(s, false);
-        break;
-      case Op::REFLOCALVAR:
-      case Op::REFARG:
-      case Op::REFGLOBALVAR:
-        push(s, true);
-        break;
-      case Op::REFPROPERTY:
-        values(1);
-        push(s, true);
-        break;
-      case Op::DEREF:
-        pop(i, s, true);
-        push(s, false);
-        break;
-      case Op::ASSIGN:
-        values(1);
-        pop(i, s, true);
-        break;
-      case Op::CALLPROC:
-      case Op::CALLFUNC:
-        values(program_.methods[static_cast<std::size_t>(operand)].nargs + 1);
-        if (static_cast<Op>(m_.opcode(i)) == Op::CALLFUNC) push(s, false);
-        break;
-      case Op::DESTROY:
-      case Op::PRINTINT:
-      case Op::PRINTSTR:
-        values(1);
-        break;
-      case Op::EXIT:
-        return;  // the game ends here; whatever is on the stack stays
-      case Op::QUIT:
-      case Op::SAVE:
-        break;
-      case Op::RETFUNC:
-        values(1);
-        [[fallthrough]];
-      case Op::RETPROC:
-        if (s.depth != m_.nvars) fail(i, "returns with values left on the stack");
-        return;
-      case Op::NOT:
-      case Op::EXISTS:
-      case Op::OBJECT:
-      case Op::MINUS:
-      case Op::RANDOM:
-      case Op::IS:
-      case Op::NEXT:
-        values(1);
-        push(s, false);
-        break;
-      default:  // the binary operators
-        values(2);
-        push(s, false);
-        break;
+    const OpcodeInfo& row = opcode_table[static_cast<std::size_t>(m_.opcode(i))];
+    const StackEffect& effect = row.stack;
+    if (effect.pops > 0) pop(i, s, effect.popped[0] == Slot::reference);
+    if (effect.pops > 1) pop(i, s, effect.popped[1] == Slot::reference);
+    if (effect.call) {
+      const int cells = program_.methods[static_cast<std::size_t>(m_.operand(i))].nargs + 1;
+      for (int c = 0; c < cells; ++c) pop(i, s, false);
     }
-    reach(next, s, i);
+    if (effect.pushes != 0) push(s, effect.pushed == Slot::reference);
+    if (row.ends_method()) {
+      if (row.flow == Flow::returns && s.depth != m_.nvars) fail(i, "returns with values left on the stack");
+      return;  // after EXIT the game ends: whatever is on the stack stays
+    }
+    // A branch records its target before the instruction after it: the work list being last
+    // in, first out, the path that does not jump is followed first.
+    if (row.jumps()) reach(i + 1 + m_.operand(i), s, i);
+    if (row.flow != Flow::jump) reach(i + 1, s, i);
   }
 
   const Program& program_;

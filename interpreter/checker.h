@@ -9,7 +9,9 @@
 // places), never falls into the local variables, holds references only where DEREF and ASSIGN
 // take them, and is exactly the locals at every return and at the end. Each method's largest
 // depth is recorded, so that the machine checks for a stack overflow instruction by
-// instruction only when a call starts close to the top of the stack.
+// instruction only when a call starts close to the top of the stack. What each instruction's
+// operand names, what it takes and leaves and where control goes after it are read from the
+// instruction table (format/opcodes.h).
 #pragma once
 
 #include "interpreter/program.h"
