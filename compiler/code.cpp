@@ -1,12 +1,15 @@
 #include "compiler/code.h"
 
 int emit(MethodRecord& method, std::uint16_t opcode, int operand) {
+  UMC_CHECK(operand == 0 || opcode >= nopcodes || opcode_table[opcode].takes_operand());
   method.code.push_back({opcode, static_cast<std::int16_t>(operand)});
   return static_cast<int>(method.code.size()) - 1;
 }
 
-void set_operand(MethodRecord& method, int position, int operand) {
-  method.code[static_cast<std::size_t>(position)].operand = static_cast<std::int16_t>(operand);
+void set_jump_distance(MethodRecord& method, int position, int distance) {
+  Instruction& jump = method.code[static_cast<std::size_t>(position)];
+  UMC_CHECK(jump.opcode < nopcodes && opcode_table[jump.opcode].jumps());
+  jump.operand = static_cast<std::int16_t>(distance);
 }
 
 void push(Compiler& compiler, int type) {

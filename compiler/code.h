@@ -12,12 +12,14 @@
 #include "compiler/tables.h"
 #include "format/opcodes.h"
 
-// Appends an instruction; returns its position in the method's code.
+// Appends an instruction; returns its position in the method's code. Only an instruction that
+// takes an operand (the instruction table says which) or a placeholder is given a nonzero one.
 int emit(MethodRecord& method, std::uint16_t opcode, int operand);
 inline int emit(MethodRecord& method, Op opcode, int operand = 0) {
   return emit(method, static_cast<std::uint16_t>(opcode), operand);
 }
-void set_operand(MethodRecord& method, int position, int operand);
+// Sets the distance of the jump at position, counted in instructions from the one after it.
+void set_jump_distance(MethodRecord& method, int position, int distance);
 
 // The type stack of the compiler's code generator; the fatal errors "Expression too complex"
 // when it is full and "Void type used in expression" when it is empty.

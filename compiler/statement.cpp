@@ -82,12 +82,12 @@ int if_statement(Compiler& c, MethodRecord& method) {
     require_int(c);
     int then_count = statement(c, method);
     if (!c.is_keyword(K_ELSE)) {
-      set_operand(method, jf, then_count);
+      set_jump_distance(method, jf, then_count);
       break;
     }
     c.next_token();
     chain_jumps.push_back(emit(method, Op::JMP));
-    set_operand(method, jf, then_count + 1);
+    set_jump_distance(method, jf, then_count + 1);
     if (!c.is_keyword(K_IF)) {
       statement(c, method);
       break;
@@ -96,7 +96,7 @@ int if_statement(Compiler& c, MethodRecord& method) {
     ++nested_ifs;
   }
   int end = static_cast<int>(method.code.size());
-  for (std::size_t i = mark; i < chain_jumps.size(); ++i) set_operand(method, chain_jumps[i], end - chain_jumps[i] - 1);
+  for (std::size_t i = mark; i < chain_jumps.size(); ++i) set_jump_distance(method, chain_jumps[i], end - chain_jumps[i] - 1);
   chain_jumps.resize(mark);
   for (int i = 0; i < nested_ifs; ++i) end_statement(c);
   return end - start;
@@ -111,7 +111,7 @@ int while_statement(Compiler& c, MethodRecord& method) {
   std::size_t mark = c.code.pending_placeholders.size();
   int body = statement(c, method);
   int closing = emit(method, Op::JMP, -(condition + body + 2));
-  set_operand(method, jf, body + 1);
+  set_jump_distance(method, jf, body + 1);
   UMC_CHECK(closing == start + condition + 1 + body);
   bind_placeholders(c, method, mark, closing + 1, closing);
   return condition + body + 2;
