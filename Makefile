@@ -1,8 +1,8 @@
 # Thin wrapper over CMake.
 #   make        release build of the three programs into build/bin/ (nothing else)
 #   make asan   the same with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/bin/
-#   make test   builds the programs, the tests and the benchmarks in both and runs every test
-#               against each
+#   make test   builds the programs and the tests in both (and the benchmarks in the release
+#               build, so that they keep building) and runs every test against each
 #   make bench  builds and runs the benchmarks of the release build
 #   make play   builds the programs, compiles the example game and plays it at the console
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "format/gamefile.h"
 #include "format/opcodes.h"
 
 namespace {
@@ -113,8 +114,7 @@ bool assemble_bytes(const std::string& text, std::string& bytes, std::string& er
       std::string token = text.substr(i, end - i);
       i = end;
       if (token == "magic") {
-        bytes.append("umv", 3);
-        bytes += '\0';
+        bytes.append(reinterpret_cast<const char*>(game_magic.data()), game_magic.size());
       } else if (token.size() == 3 && token[0] == '=' && hex_value(token[1]) >= 0 && hex_value(token[2]) >= 0) {
         bytes += static_cast<char>(hex_value(token[1]) * 16 + hex_value(token[2]));
       } else if (token.rfind("fill:", 0) == 0 && token.size() > 8 && token[token.size() - 3] == ':' &&
