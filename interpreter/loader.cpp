@@ -149,7 +149,7 @@ std::shared_ptr<const Program> load_program(const char* name, bool fuse) {
   ProgramBuilder builder(*program);
   gamefile::decode_game(name, builder, gamefile::Runs::whole);
   check_program(*program);
-  for (Method& m : program->methods) translate(m, fuse);
+  for (Method& m : program->methods) translate(m, program->proptypes, fuse);
   index_phrases(*program);
   return program;
 }

@@ -1,6 +1,7 @@
 #include "interpreter/translator.h"
 
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "format/opcodes.h"
@@ -40,6 +41,22 @@ int immediate_index(int opcode) {
   }
 }
 
+
+// Whether the instruction can stand inside the value of a fused assignment: it has no effect
+// but on the stack and the objects (no call, no jump, no output, no question, no end).
+bool straight(int opcode) {
+  switch (static_cast<Op>(opcode)) {
+    case Op::INT: case Op::OR: case Op::AND: case Op::NOT: case Op::REFLOCALVAR: case Op::REFARG:
+    case Op::REFGLOBALVAR: case Op::REFPROPERTY: case Op::DEREF: case Op::CREATE: case Op::THIS:
+    case Op::EXISTS: case Op::OBJECT: case Op::MINUS: case Op::ADD: case Op::SUB: case Op::MUL:
+    case Op::DIV: case Op::MOD: case Op::EQ: case Op::NE: case Op::GT: case Op::LT: case Op::GE:
+    case Op::LE: case Op::OEQ: case Op::ONE: case Op::RANDOM: case Op::IS: case Op::NEXT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // Builds the internal code. Each instruction keeps its meaning with an absolute jump target;
@@ -49,20 +66,51 @@ int immediate_index(int opcode) {
 // run, which the run's peak makes the machine report before it starts, is observed exactly as
 // before. A JMP back to a fused test of a local whose exit is the instruction after the JMP
 // (the closing jump of a while loop) becomes that test with the opposite condition.
+//
+// An assignment to a local, an argument, a global or a property of a local's object or of this
+// whose value is a straight expression is translated without its target: the value's
+// instructions run one cell lower than in the file's code (the target's cell is not there), so
+// each of them has its peak raised by one, and the ASSIGN becomes a store into the target.
 
-void translate(Method& m, bool fusion) {
+void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) {
   const int ncode = m.ncode;
   std::vector<char> target(static_cast<std::size_t>(ncode) + 1);
   for (int i = 0; i < ncode; ++i)
     if (is_jump(m.opcode(i))) target[static_cast<std::size_t>(i + 1 + m.operand(i))] = 1;
   auto op = [&](int i) { return i < ncode ? m.opcode(i) : -1; };
   auto arg = [&](int i) { return m.operand(i); };
-  // Whether instructions i to i + length - 1 exist and no jump lands after the first.
+  // The ASSIGN of a fused assignment being translated (its value lies before it), or -1.
+  int store_at = -1;
+  // Whether instructions i to i + length - 1 exist, no jump lands after the first, and the run
+  // does not reach the ASSIGN of a fused assignment.
   auto run = [&](int i, int length) {
     if (!fusion || i + length > ncode) return false;
+    if (store_at >= 0 && i < store_at && i + length > store_at) return false;
     for (int j = i + 1; j < i + length; ++j)
       if (target[static_cast<std::size_t>(j)]) return false;
     return true;
+  };
+  // For an assignment target that ends before instruction from: the ASSIGN that takes it,
+  // when the instructions from there to the ASSIGN leave one value by straight instructions
+  // that never reach below it and no jump lands anywhere from the target's second instruction
+  // on; else -1.
+  auto assignment_of = [&](int i, int from) {
+    if (!fusion) return -1;
+    for (int j = i + 1; j < from; ++j)
+      if (target[static_cast<std::size_t>(j)]) return -1;
+    int depth = 0;
+    for (int j = from; j < ncode; ++j) {
+      if (target[static_cast<std::size_t>(j)]) return -1;
+      if (op(j) == vm_code(Op::ASSIGN)) return depth == 1 ? j : -1;
+      if (!straight(op(j))) return -1;
+      const StackEffect& effect = opcode_table[static_cast<std::size_t>(op(j))].stack;
+      if (effect.pops > depth) return -1;
+      depth += effect.pushes - effect.pops;
+    }
+    return -1;
+  };
+  auto object_property = [&](int p) {
+    return p >= 0 && static_cast<std::size_t>(p) < proptypes.size() && proptypes[static_cast<std::size_t>(p)] == OBJECT;
   };
   auto conditional = [&](int i) { return op(i) == vm_code(Op::JF) || op(i) == vm_code(Op::JT); };
   // The fused jump for comparison cmp followed by the JF or JT at instruction j.
@@ -70,17 +118,23 @@ void translate(Method& m, bool fusion) {
     int c = op(j) == vm_code(Op::JF) ? opposite_comparison[cmp] : cmp;
     return static_cast<std::uint8_t>(base + c);
   };
+  auto code = [](int base, int offset) { return static_cast<std::uint8_t>(base + offset); };
 
   m.ops.assign(static_cast<std::size_t>(ncode) + 1, VmOp{});
   std::vector<int> at(static_cast<std::size_t>(ncode) + 1);
   std::vector<int> jumps;  // internal ops whose b is still an index into the file's code
+  VmOp store{};            // the store that the ASSIGN at store_at becomes
   int n = 0;
   for (int i = 0; i < ncode;) {
     VmOp o{static_cast<std::uint8_t>(op(i)), 0, 0, arg(i), 0};
     int length = 1;
     int jump_at = is_jump(op(i)) ? i : -1;  // the original jump whose target o takes
+    bool emit = true;
     const Op first = static_cast<Op>(op(i));
-    if (first == Op::REFLOCALVAR && run(i, 6) && op(i + 1) == vm_code(Op::REFLOCALVAR) &&
+    if (i == store_at) {
+      o = store;
+      store_at = -1;
+    } else if (first == Op::REFLOCALVAR && run(i, 6) && op(i + 1) == vm_code(Op::REFLOCALVAR) &&
         op(i + 2) == vm_code(Op::DEREF) && op(i + 3) == vm_code(Op::INT) &&
         (op(i + 4) == vm_code(Op::ADD) || op(i + 4) == vm_code(Op::SUB)) && op(i + 5) == vm_code(Op::ASSIGN)) {
       int c = op(i + 4) == vm_code(Op::ADD) ? arg(i + 3) : -arg(i + 3);
@@ -96,6 +150,31 @@ void translate(Method& m, bool fusion) {
                op(i + 2) == vm_code(Op::ASSIGN)) {
       o = VmOp{VM_SETLOCALI, 2, static_cast<std::int16_t>(arg(i)), arg(i + 1), 0};
       length = 3;
+    } else if (store_at < 0 && (first == Op::REFLOCALVAR || first == Op::REFARG || first == Op::REFGLOBALVAR) &&
+               (store_at = assignment_of(i, i + 1)) >= 0) {
+      store = first == Op::REFLOCALVAR ? VmOp{VM_STORELOCAL, 1, static_cast<std::int16_t>(arg(i)), 0, 0}
+              : first == Op::REFARG    ? VmOp{VM_STOREARG, 1, static_cast<std::int16_t>(arg(i)), 0, 0}
+                                       : VmOp{VM_STOREGLOBAL, 1, 0, arg(i), 0};
+      emit = false;
+    } else if (store_at < 0 && first == Op::REFLOCALVAR && i + 3 <= ncode && op(i + 1) == vm_code(Op::DEREF) &&
+               op(i + 2) == vm_code(Op::REFPROPERTY) && (store_at = assignment_of(i, i + 3)) >= 0) {
+      store = VmOp{VM_STORELOCALPROP, 1, static_cast<std::int16_t>(arg(i)), arg(i + 2), 0};
+      length = 3;
+      emit = false;
+    } else if (store_at < 0 && first == Op::THIS && i + 2 <= ncode && op(i + 1) == vm_code(Op::REFPROPERTY) &&
+               (store_at = assignment_of(i, i + 2)) >= 0) {
+      store = VmOp{VM_STORETHISPROP, 1, 0, arg(i + 1), 0};
+      length = 2;
+      emit = false;
+    } else if (first == Op::REFLOCALVAR && run(i, 4) && op(i + 1) == vm_code(Op::DEREF) &&
+               op(i + 2) == vm_code(Op::REFPROPERTY) && op(i + 3) == vm_code(Op::DEREF)) {
+      o = VmOp{code(VM_LOADLOCALPROP, object_property(arg(i + 2))), 1, static_cast<std::int16_t>(arg(i)),
+               arg(i + 2), 0};
+      length = 4;
+    } else if (first == Op::THIS && run(i, 3) && op(i + 1) == vm_code(Op::REFPROPERTY) &&
+               op(i + 2) == vm_code(Op::DEREF)) {
+      o = VmOp{code(VM_LOADTHISPROP, object_property(arg(i + 1))), 1, 0, arg(i + 1), 0};
+      length = 3;
     } else if (first == Op::INT && run(i, 3) && comparison_index(op(i + 1)) >= 0 && conditional(i + 2)) {
       o = VmOp{jump_code(VM_JEQI, comparison_index(op(i + 1)), i + 2), 1, 0, 0, arg(i)};
       length = 3;
@@ -107,15 +186,31 @@ void translate(Method& m, bool fusion) {
     } else if (first == Op::INT && run(i, 2) && immediate_index(op(i + 1)) >= 0) {
       o = VmOp{static_cast<std::uint8_t>(VM_ADDI + immediate_index(op(i + 1))), 1, 0, arg(i), 0};
       length = 2;
+    } else if (first == Op::INT && arg(i) != 0 && run(i, 2) &&
+               (op(i + 1) == vm_code(Op::DIV) || op(i + 1) == vm_code(Op::MOD))) {
+      o = VmOp{op(i + 1) == vm_code(Op::DIV) ? VM_DIVI : VM_MODI, 1, 0, arg(i), 0};
+      length = 2;
     } else if (run(i, 2) && op(i + 1) == vm_code(Op::DEREF)) {
       switch (first) {
         case Op::REFLOCALVAR: o = VmOp{VM_LOADLOCAL, 1, 0, arg(i), 0}; length = 2; break;
         case Op::REFARG: o = VmOp{VM_LOADARG, 1, 0, arg(i), 0}; length = 2; break;
         case Op::REFGLOBALVAR: o = VmOp{VM_LOADGLOBAL, 1, 0, arg(i), 0}; length = 2; break;
-        case Op::REFPROPERTY: o = VmOp{VM_LOADPROP, 0, 0, arg(i), 0}; length = 2; break;
+        case Op::REFPROPERTY:
+          o = VmOp{code(VM_LOADPROP, object_property(arg(i)) ? VM_LOADPROPO - VM_LOADPROP : 0), 0, 0, arg(i), 0};
+          length = 2;
+          break;
         default: break;
       }
     }
+    if (!emit) {
+      // The target of a fused assignment: nothing of it runs; its instructions stand for the
+      // value's first.
+      for (int j = i; j < i + length; ++j) at[static_cast<std::size_t>(j)] = n;
+      i += length;
+      continue;
+    }
+    // Inside the value of a fused assignment the stack stands one cell lower.
+    if (store_at >= 0) ++o.peak;
     if (jump_at >= 0) {
       o.b = jump_at + 1 + arg(jump_at);
       jumps.push_back(n);
@@ -151,7 +246,11 @@ unsigned uses(std::uint8_t code) {
     if (is_jump(code)) return uses_target;
     return opcode_table[code].takes_operand() ? uses_b : 0;
   }
-  if (code >= VM_LOADLOCAL && code <= VM_LEI) return uses_b;
+  if (code >= VM_LOADLOCAL && code <= VM_LOADPROPO) return uses_b;
+  if (code == VM_LOADLOCALPROP || code == VM_LOADLOCALPROPO || code == VM_STORELOCALPROP) return uses_a | uses_b;
+  if (code == VM_LOADTHISPROP || code == VM_LOADTHISPROPO || code == VM_STOREGLOBAL || code == VM_STORETHISPROP)
+    return uses_b;
+  if (code == VM_STORELOCAL || code == VM_STOREARG) return uses_a;
   if (code >= VM_JEQ && code <= VM_JLE) return uses_target;
   if (code >= VM_JEQI && code <= VM_JLEI) return uses_c | uses_target;
   if (code >= VM_JEQL && code <= VM_JLEL) return uses_a | uses_c | uses_target;

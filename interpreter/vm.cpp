@@ -31,6 +31,30 @@ Cell* deref(Game& g, Cell ref) {
   return slot != 0 ? &g.objects.props(slot)[static_cast<std::uint32_t>(ref) >> 1] : &g.scratch;
 }
 
+// What an OBJECT property cell reads as: a handle whose object has been destroyed (or freed by
+// a restore or a new game) reads as null, as if the destruction had cleared every property
+// that held it. Values that were never handles (generation 0, only stored through scratch)
+// read as they are.
+Cell live_or_null(const ObjectStore& objects, Cell value) {
+  return (value >> 16) == 0 || objects.exists(value) ? value : 0;
+}
+
+// The value a reference designates, for reading.
+Cell read(Game& g, Cell ref) {
+  if ((ref & 1) == 0) return *reinterpret_cast<Cell*>(static_cast<std::uintptr_t>(ref));
+  std::uint32_t slot = g.objects.slot_of(ref >> 32);
+  if (slot == 0) return g.scratch;
+  std::uint32_t property = static_cast<std::uint32_t>(ref) >> 1;
+  Cell value = g.objects.props(slot)[property];
+  return g.program->proptypes[property] == OBJECT ? live_or_null(g.objects, value) : value;
+}
+
+// The cell for property p of the object that value names, or scratch.
+Cell* property(Game& g, Cell value, int p) {
+  std::uint32_t slot = g.objects.slot_of(value);
+  return slot != 0 ? &g.objects.props(slot)[p] : &g.scratch;
+}
+
 Cell truth(bool b) { return b ? 1 : 0; }
 
 [[noreturn]] void stack_overflow() { fatal("ERROR - Stack overflow"); }
@@ -137,7 +161,7 @@ op_REFPROPERTY:
   s[-1] = prop_ref(s[-1], pc->b);
   NEXT();
 op_DEREF:
-  s[-1] = *deref(g, s[-1]);
+  s[-1] = read(g, s[-1]);
   NEXT();
 op_CALLPROC:
 op_CALLFUNC: {
@@ -298,6 +322,50 @@ op_LOADPROP: {
   s[-1] = slot != 0 ? objects.props(slot)[pc->b] : g.scratch;
   NEXT();
 }
+op_LOADPROPO: {
+  std::uint32_t slot = objects.slot_of(s[-1]);
+  s[-1] = slot != 0 ? live_or_null(objects, objects.props(slot)[pc->b]) : g.scratch;
+  NEXT();
+}
+op_LOADLOCALPROP:
+  *s++ = *property(g, bp[pc->a], pc->b);
+  NEXT();
+op_LOADLOCALPROPO: {
+  std::uint32_t slot = objects.slot_of(bp[pc->a]);
+  *s++ = slot != 0 ? live_or_null(objects, objects.props(slot)[pc->b]) : g.scratch;
+  NEXT();
+}
+op_LOADTHISPROP:
+  *s++ = *property(g, self, pc->b);
+  NEXT();
+op_LOADTHISPROPO: {
+  std::uint32_t slot = objects.slot_of(self);
+  *s++ = slot != 0 ? live_or_null(objects, objects.props(slot)[pc->b]) : g.scratch;
+  NEXT();
+}
+op_STORELOCAL:
+  bp[pc->a] = *--s;
+  NEXT();
+op_STOREARG:
+  ap[pc->a] = *--s;
+  NEXT();
+op_STOREGLOBAL:
+  g.globals[static_cast<std::size_t>(pc->b)] = *--s;
+  NEXT();
+op_STORELOCALPROP:
+  --s;
+  *property(g, bp[pc->a], pc->b) = *s;
+  NEXT();
+op_STORETHISPROP:
+  --s;
+  *property(g, self, pc->b) = *s;
+  NEXT();
+op_DIVI:
+  s[-1] = make_int(int_of(s[-1]) / pc->b);
+  NEXT();
+op_MODI:
+  s[-1] = make_int(int_of(s[-1]) % pc->b);
+  NEXT();
 #define IMMEDIATE(name, expression) \
   op_##name: {                     \
     int a = int_of(s[-1]);         \

@@ -19,6 +19,11 @@ enum VmCode : std::uint8_t {
   VM_LOADPROP,              // REFPROPERTY b; DEREF
   // INT b; then ADD, SUB, MUL, EQ, NE, GT, LT, GE or LE
   VM_ADDI, VM_SUBI, VM_MULI, VM_EQI, VM_NEI, VM_GTI, VM_LTI, VM_GEI, VM_LEI,
+  VM_DIVI, VM_MODI,         // INT b (never 0); then DIV or MOD
+  // Reads of a property, b: of the object on the stack (REFPROPERTY b; DEREF), of the object
+  // in local a (REFLOCALVAR a; DEREF; REFPROPERTY b; DEREF), of this (THIS; REFPROPERTY b;
+  // DEREF). The O forms read an OBJECT property: a handle whose object is gone reads as null.
+  VM_LOADPROPO, VM_LOADLOCALPROP, VM_LOADLOCALPROPO, VM_LOADTHISPROP, VM_LOADTHISPROPO,
   // A comparison and the JF or JT after it: jump to b when the comparison (for JF, its
   // opposite) holds. Plain: both operands popped; I: INT c before the comparison; L: local a
   // (REFLOCALVAR a; DEREF) against INT c, nothing popped.
@@ -27,6 +32,11 @@ enum VmCode : std::uint8_t {
   VM_JEQL, VM_JNEL, VM_JGTL, VM_JLTL, VM_JGEL, VM_JLEL,
   VM_ADDLOCAL,              // REFLOCALVAR a; REFLOCALVAR b; DEREF; INT; ADD or SUB; ASSIGN: c added
   VM_SETLOCALI,             // REFLOCALVAR a; INT b; ASSIGN
+  // An assignment whose target is pushed first and whose value is a straight expression (no
+  // call, no jump in or out): the value is computed without the target's cell below it, then
+  // popped into the target: local a, argument a, global b, property b of the object in local
+  // a, property b of this.
+  VM_STORELOCAL, VM_STOREARG, VM_STOREGLOBAL, VM_STORELOCALPROP, VM_STORETHISPROP,
   VM_END,                   // falling off the end of the method
   VM_NCODES
 };
@@ -40,9 +50,11 @@ constexpr std::uint8_t vm_code(Op op) { return static_cast<std::uint8_t>(op); }
   X(THIS) X(RETPROC) X(RETFUNC) X(EXISTS) X(OBJECT) X(PRINTINT) X(PRINTSTR) X(SAVE) X(LOAD)       \
   X(MINUS) X(ADD) X(SUB) X(MUL) X(DIV) X(MOD) X(EQ) X(NE) X(GT) X(LT) X(GE) X(LE) X(OEQ) X(ONE)   \
   X(RANDOM) X(IS) X(NEXT) X(LOADLOCAL) X(LOADARG) X(LOADGLOBAL) X(LOADPROP) X(ADDI) X(SUBI)     \
-  X(MULI) X(EQI) X(NEI) X(GTI) X(LTI) X(GEI) X(LEI) X(JEQ) X(JNE) X(JGT) X(JLT) X(JGE) X(JLE)       \
+  X(MULI) X(EQI) X(NEI) X(GTI) X(LTI) X(GEI) X(LEI) X(DIVI) X(MODI) X(LOADPROPO) X(LOADLOCALPROP) \
+  X(LOADLOCALPROPO) X(LOADTHISPROP) X(LOADTHISPROPO) X(JEQ) X(JNE) X(JGT) X(JLT) X(JGE) X(JLE)       \
   X(JEQI) X(JNEI) X(JGTI) X(JLTI) X(JGEI) X(JLEI) X(JEQL) X(JNEL) X(JGTL) X(JLTL) X(JGEL) X(JLEL)    \
-  X(ADDLOCAL) X(SETLOCALI) X(END)
+  X(ADDLOCAL) X(SETLOCALI) X(STORELOCAL) X(STOREARG) X(STOREGLOBAL) X(STORELOCALPROP)             \
+  X(STORETHISPROP) X(END)
 
 namespace vm_code_check {
 #define UMVIR_VM_NAME(name) #name,

@@ -262,18 +262,35 @@ TEST(Translation, FusedAndUnfusedCodeListed) {
         {O::GT}, {O::JT, 3}, {O::REFLOCALVAR, 0}, {O::INT, 7}, {O::ASSIGN}, {O::REFLOCALVAR, 0}, {O::DEREF},
         {O::PRINTINT}},
        {INT},
-       "0 LOADGLOBAL b=1 peak=1\n1 MULI b=2 peak=1\n2 THIS\n3 LOADPROP b=0\n4 JGT -> 6\n"
-       "5 SETLOCALI a=0 b=7 peak=2\n6 LOADLOCAL b=0 peak=1\n7 PRINTINT\n8 END\n",
+       "0 LOADGLOBAL b=1 peak=1\n1 MULI b=2 peak=1\n2 LOADTHISPROP b=0 peak=1\n3 JGT -> 5\n"
+       "4 SETLOCALI a=0 b=7 peak=2\n5 LOADLOCAL b=0 peak=1\n6 PRINTINT\n7 END\n",
        "0 REFGLOBALVAR b=1\n1 DEREF\n2 INT b=2\n3 MUL\n4 THIS\n5 REFPROPERTY b=0\n6 DEREF\n7 GT\n"
        "8 JT -> 12\n9 REFLOCALVAR b=0\n10 INT b=7\n11 ASSIGN\n12 REFLOCALVAR b=0\n13 DEREF\n14 PRINTINT\n"
        "15 END\n"},
+      {"assignments of straight values lose their target, and the value runs one cell lower; OBJECT "
+       "properties are read by their own forms; a division by a constant 0 stays apart",
+       // L0 = L1 % 7 + G1 / 3; this.0 = L2.1 next; L1 = L1 / 0; G1 = this.1 exists
+       {{O::REFLOCALVAR, 0}, {O::REFLOCALVAR, 1}, {O::DEREF}, {O::INT, 7}, {O::MOD}, {O::REFGLOBALVAR, 1},
+        {O::DEREF}, {O::INT, 3}, {O::DIV}, {O::ADD}, {O::ASSIGN},
+        {O::THIS}, {O::REFPROPERTY, 0}, {O::REFLOCALVAR, 2}, {O::DEREF}, {O::REFPROPERTY, 1}, {O::DEREF},
+        {O::NEXT}, {O::ASSIGN},
+        {O::REFLOCALVAR, 1}, {O::REFLOCALVAR, 1}, {O::DEREF}, {O::INT, 0}, {O::DIV}, {O::ASSIGN},
+        {O::REFGLOBALVAR, 1}, {O::THIS}, {O::REFPROPERTY, 1}, {O::DEREF}, {O::EXISTS}, {O::ASSIGN}},
+       {INT, INT, OBJECT},
+       "0 LOADLOCAL b=1 peak=2\n1 MODI b=7 peak=2\n2 LOADGLOBAL b=1 peak=2\n3 DIVI b=3 peak=2\n4 ADD peak=1\n"
+       "5 STORELOCAL a=0 peak=1\n6 LOADLOCALPROPO a=2 b=1 peak=2\n7 NEXT peak=1\n8 STORETHISPROP b=0 peak=1\n"
+       "9 LOADLOCAL b=1 peak=2\n10 INT b=0 peak=1\n11 DIV peak=1\n12 STORELOCAL a=1 peak=1\n"
+       "13 LOADTHISPROPO b=1 peak=2\n14 EXISTS peak=1\n15 STOREGLOBAL b=1 peak=1\n16 END\n",
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     GameFile g = valid_game();
     set_init_code(g, c.code, c.vars);
     EXPECT_EQ(list_ops(load_test_program(g, true)->methods[0]), c.fused);
-    EXPECT_EQ(list_ops(load_test_program(g, false)->methods[0]), c.unfused);
+    if (c.unfused != nullptr) {
+      EXPECT_EQ(list_ops(load_test_program(g, false)->methods[0]), c.unfused);
+    }
   }
 }
 

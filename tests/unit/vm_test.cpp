@@ -191,6 +191,27 @@ TEST_P(Vm, InstructionTable) {
       {"destroying the only object empties the list",
        std::vector<Ins>{{O::CREATE, 1}, {O::DESTROY}} + print_int({{O::INT, 1}, {O::OBJECT}, {O::EXISTS}}), {},
        "0 "},
+      {"assignments of straight values to a local, a global, a property of a local's object and of this",
+       // L1 = 17 % 5 * 3; G1 = L1 / 2 - 1; P.0 = L1 + G1; this.0 (scratch) = P.0 % 4
+       set_local(0, {{O::CREATE, 0}}) +
+           set_local(1, {{O::INT, 17}, {O::INT, 5}, {O::MOD}, {O::INT, 3}, {O::MUL}}) +
+           std::vector<Ins>{{O::REFGLOBALVAR, 1}} + local(1) +
+           std::vector<Ins>{{O::INT, 2}, {O::DIV}, {O::INT, 1}, {O::SUB}, {O::ASSIGN}} + local(0) +
+           std::vector<Ins>{{O::REFPROPERTY, 0}} + local(1) + std::vector<Ins>{{O::REFGLOBALVAR, 1}, {O::DEREF}, {O::ADD}, {O::ASSIGN}} +
+           std::vector<Ins>{{O::THIS}, {O::REFPROPERTY, 0}} + local(0) +
+           std::vector<Ins>{{O::REFPROPERTY, 0}, {O::DEREF}, {O::INT, 4}, {O::MOD}, {O::ASSIGN}} +
+           print_int(local(1)) + print_int({{O::REFGLOBALVAR, 1}, {O::DEREF}}) +
+           print_int(local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::DEREF}}) +
+           print_int({{O::THIS}, {O::REFPROPERTY, 0}, {O::DEREF}}),
+       {OBJECT, INT}, "6 2 8 0 "},
+      {"a property that held a destroyed object reads as null, wherever the value goes",
+       // P.1 = Q; destroy Q; null.1 = P.1 (through scratch); null.0 shows scratch's low bits
+       make_pqr + local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}} + local(1) + std::vector<Ins>{{O::ASSIGN}} +
+           local(1) + std::vector<Ins>{{O::DESTROY}} + local(3) + std::vector<Ins>{{O::REFPROPERTY, 1}} + local(0) +
+           std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}, {O::ASSIGN}} +
+           print_int(local(3) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::DEREF}}) +
+           print_int(local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}, {O::INT, 0}, {O::OBJECT}, {O::OEQ}}),
+       three_objects, "0 1 "},
       {"a number in scratch read as an object is null",
        local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::INT, 1}, {O::ASSIGN}} + set_local(1, {{O::CREATE, 0}}) +
            print_int(local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}, {O::EXISTS}}) +
@@ -278,6 +299,12 @@ TEST_P(Vm, OverflowInsideAFusedRunComesWhereItsInstructionWouldMeetIt) {
   EXPECT_EQ(run_init(), "done");
   expect_stack_overflow(game(1020, increment));
   expect_stack_overflow(game(1021, test));
+  // i = i * (i + 1) reaches nvars + 4 at its ADD, with the reference to i below the value.
+  const std::vector<Ins> product =
+      set_local(0, local(0) + local(0) + std::vector<Ins>{{O::INT, 1}, {O::ADD}, {O::MUL}});
+  load(game(1018, product));
+  EXPECT_EQ(run_init(), "done");
+  expect_stack_overflow(game(1019, product));
 }
 
 TEST_P(Vm, RandomFollowsTheGeneratorRule) {
