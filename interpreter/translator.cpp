@@ -28,6 +28,19 @@ int comparison_index(int opcode) {
 }
 constexpr int opposite_comparison[6] = {1, 0, 5, 4, 3, 2};
 
+// The arithmetic operators in the order of the fused forms with a variable and a constant
+// (VM_LADDI + index, VM_AADDI + index); DIV and MOD only by a constant other than 0.
+int arithmetic_index(int opcode, int constant) {
+  switch (static_cast<Op>(opcode)) {
+    case Op::ADD: return 0;
+    case Op::SUB: return 1;
+    case Op::MUL: return 2;
+    case Op::DIV: return constant != 0 ? 3 : -1;
+    case Op::MOD: return constant != 0 ? 4 : -1;
+    default: return -1;
+  }
+}
+
 // INT c followed by one of these becomes the operator with c as operand (VM_ADDI + index).
 int immediate_index(int opcode) {
   switch (static_cast<Op>(opcode)) {
@@ -134,6 +147,18 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
     if (i == store_at) {
       o = store;
       store_at = -1;
+      // An ADD, SUB or MUL just before a store into a local becomes one with it; no jump lands
+      // on the store, and the operator takes the peak of the two.
+      const std::uint8_t last = n > 0 ? m.ops[n - 1].code : 0;
+      if (o.code == VM_STORELOCAL && n > 0 && at[static_cast<std::size_t>(i - 1)] == n - 1 &&
+          (last == vm_code(Op::ADD) || last == vm_code(Op::SUB) || last == vm_code(Op::MUL))) {
+        VmOp& previous = m.ops[n - 1];
+        previous.code = static_cast<std::uint8_t>(VM_ADDTOLOCAL + (last - vm_code(Op::ADD)));
+        previous.a = o.a;
+        at[static_cast<std::size_t>(i)] = n - 1;
+        ++i;
+        continue;
+      }
     } else if (first == Op::REFLOCALVAR && run(i, 6) && op(i + 1) == vm_code(Op::REFLOCALVAR) &&
         op(i + 2) == vm_code(Op::DEREF) && op(i + 3) == vm_code(Op::INT) &&
         (op(i + 4) == vm_code(Op::ADD) || op(i + 4) == vm_code(Op::SUB)) && op(i + 5) == vm_code(Op::ASSIGN)) {
@@ -175,6 +200,11 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
                op(i + 2) == vm_code(Op::DEREF)) {
       o = VmOp{code(VM_LOADTHISPROP, object_property(arg(i + 1))), 1, 0, arg(i + 1), 0};
       length = 3;
+    } else if ((first == Op::REFLOCALVAR || first == Op::REFARG) && run(i, 4) && op(i + 1) == vm_code(Op::DEREF) &&
+               op(i + 2) == vm_code(Op::INT) && arithmetic_index(op(i + 3), arg(i + 2)) >= 0) {
+      o = VmOp{code(first == Op::REFLOCALVAR ? VM_LADDI : VM_AADDI, arithmetic_index(op(i + 3), arg(i + 2))), 2,
+               static_cast<std::int16_t>(arg(i)), arg(i + 2), 0};
+      length = 4;
     } else if (first == Op::INT && run(i, 3) && comparison_index(op(i + 1)) >= 0 && conditional(i + 2)) {
       o = VmOp{jump_code(VM_JEQI, comparison_index(op(i + 1)), i + 2), 1, 0, 0, arg(i)};
       length = 3;
@@ -246,11 +276,13 @@ unsigned uses(std::uint8_t code) {
     if (is_jump(code)) return uses_target;
     return opcode_table[code].takes_operand() ? uses_b : 0;
   }
+  if (code >= VM_LADDI && code <= VM_AMODI) return uses_a | uses_b;
   if (code >= VM_LOADLOCAL && code <= VM_LOADPROPO) return uses_b;
   if (code == VM_LOADLOCALPROP || code == VM_LOADLOCALPROPO || code == VM_STORELOCALPROP) return uses_a | uses_b;
   if (code == VM_LOADTHISPROP || code == VM_LOADTHISPROPO || code == VM_STOREGLOBAL || code == VM_STORETHISPROP)
     return uses_b;
-  if (code == VM_STORELOCAL || code == VM_STOREARG) return uses_a;
+  if (code == VM_STORELOCAL || code == VM_STOREARG || (code >= VM_ADDTOLOCAL && code <= VM_MULTOLOCAL))
+    return uses_a;
   if (code >= VM_JEQ && code <= VM_JLE) return uses_target;
   if (code >= VM_JEQI && code <= VM_JLEI) return uses_c | uses_target;
   if (code >= VM_JEQL && code <= VM_JLEL) return uses_a | uses_c | uses_target;

@@ -360,6 +360,36 @@ op_STORETHISPROP:
   --s;
   *property(g, self, pc->b) = *s;
   NEXT();
+#define VARIABLE_AND_CONSTANT(name, variables, expression) \
+  op_##name: {                                        \
+    int v = int_of(variables[pc->a]);                 \
+    int c = pc->b;                                    \
+    *s++ = make_int(expression);                      \
+    NEXT();                                           \
+  }
+  VARIABLE_AND_CONSTANT(LADDI, bp, v + c)
+  VARIABLE_AND_CONSTANT(LSUBI, bp, v - c)
+  VARIABLE_AND_CONSTANT(LMULI, bp, v * c)
+  VARIABLE_AND_CONSTANT(LDIVI, bp, v / c)
+  VARIABLE_AND_CONSTANT(LMODI, bp, v % c)
+  VARIABLE_AND_CONSTANT(AADDI, ap, v + c)
+  VARIABLE_AND_CONSTANT(ASUBI, ap, v - c)
+  VARIABLE_AND_CONSTANT(AMULI, ap, v * c)
+  VARIABLE_AND_CONSTANT(ADIVI, ap, v / c)
+  VARIABLE_AND_CONSTANT(AMODI, ap, v % c)
+#undef VARIABLE_AND_CONSTANT
+op_ADDTOLOCAL:
+  s -= 2;
+  bp[pc->a] = make_int(int_of(s[0]) + int_of(s[1]));
+  NEXT();
+op_SUBTOLOCAL:
+  s -= 2;
+  bp[pc->a] = make_int(int_of(s[0]) - int_of(s[1]));
+  NEXT();
+op_MULTOLOCAL:
+  s -= 2;
+  bp[pc->a] = make_int(int_of(s[0]) * int_of(s[1]));
+  NEXT();
 op_DIVI:
   s[-1] = make_int(int_of(s[-1]) / pc->b);
   NEXT();

@@ -20,6 +20,9 @@ enum VmCode : std::uint8_t {
   // INT b; then ADD, SUB, MUL, EQ, NE, GT, LT, GE or LE
   VM_ADDI, VM_SUBI, VM_MULI, VM_EQI, VM_NEI, VM_GTI, VM_LTI, VM_GEI, VM_LEI,
   VM_DIVI, VM_MODI,         // INT b (never 0); then DIV or MOD
+  // Local a (REFLOCALVAR a; DEREF) or argument a (REFARG a; DEREF), then INT b and ADD, SUB,
+  // MUL, DIV or MOD (b never 0 for these two): the result pushed.
+  VM_LADDI, VM_LSUBI, VM_LMULI, VM_LDIVI, VM_LMODI, VM_AADDI, VM_ASUBI, VM_AMULI, VM_ADIVI, VM_AMODI,
   // Reads of a property, b: of the object on the stack (REFPROPERTY b; DEREF), of the object
   // in local a (REFLOCALVAR a; DEREF; REFPROPERTY b; DEREF), of this (THIS; REFPROPERTY b;
   // DEREF). The O forms read an OBJECT property: a handle whose object is gone reads as null.
@@ -37,6 +40,8 @@ enum VmCode : std::uint8_t {
   // popped into the target: local a, argument a, global b, property b of the object in local
   // a, property b of this.
   VM_STORELOCAL, VM_STOREARG, VM_STOREGLOBAL, VM_STORELOCALPROP, VM_STORETHISPROP,
+  // ADD, SUB or MUL whose result is such a value, stored into local a.
+  VM_ADDTOLOCAL, VM_SUBTOLOCAL, VM_MULTOLOCAL,
   VM_END,                   // falling off the end of the method
   VM_NCODES
 };
@@ -50,11 +55,12 @@ constexpr std::uint8_t vm_code(Op op) { return static_cast<std::uint8_t>(op); }
   X(THIS) X(RETPROC) X(RETFUNC) X(EXISTS) X(OBJECT) X(PRINTINT) X(PRINTSTR) X(SAVE) X(LOAD)       \
   X(MINUS) X(ADD) X(SUB) X(MUL) X(DIV) X(MOD) X(EQ) X(NE) X(GT) X(LT) X(GE) X(LE) X(OEQ) X(ONE)   \
   X(RANDOM) X(IS) X(NEXT) X(LOADLOCAL) X(LOADARG) X(LOADGLOBAL) X(LOADPROP) X(ADDI) X(SUBI)     \
-  X(MULI) X(EQI) X(NEI) X(GTI) X(LTI) X(GEI) X(LEI) X(DIVI) X(MODI) X(LOADPROPO) X(LOADLOCALPROP) \
+  X(MULI) X(EQI) X(NEI) X(GTI) X(LTI) X(GEI) X(LEI) X(DIVI) X(MODI) X(LADDI) X(LSUBI) X(LMULI) X(LDIVI) \
+  X(LMODI) X(AADDI) X(ASUBI) X(AMULI) X(ADIVI) X(AMODI) X(LOADPROPO) X(LOADLOCALPROP) \
   X(LOADLOCALPROPO) X(LOADTHISPROP) X(LOADTHISPROPO) X(JEQ) X(JNE) X(JGT) X(JLT) X(JGE) X(JLE)       \
   X(JEQI) X(JNEI) X(JGTI) X(JLTI) X(JGEI) X(JLEI) X(JEQL) X(JNEL) X(JGTL) X(JLTL) X(JGEL) X(JLEL)    \
   X(ADDLOCAL) X(SETLOCALI) X(STORELOCAL) X(STOREARG) X(STOREGLOBAL) X(STORELOCALPROP)             \
-  X(STORETHISPROP) X(END)
+  X(STORETHISPROP) X(ADDTOLOCAL) X(SUBTOLOCAL) X(MULTOLOCAL) X(END)
 
 namespace vm_code_check {
 #define UMVIR_VM_NAME(name) #name,

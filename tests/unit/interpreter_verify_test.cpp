@@ -277,10 +277,10 @@ TEST(Translation, FusedAndUnfusedCodeListed) {
         {O::REFLOCALVAR, 1}, {O::REFLOCALVAR, 1}, {O::DEREF}, {O::INT, 0}, {O::DIV}, {O::ASSIGN},
         {O::REFGLOBALVAR, 1}, {O::THIS}, {O::REFPROPERTY, 1}, {O::DEREF}, {O::EXISTS}, {O::ASSIGN}},
        {INT, INT, OBJECT},
-       "0 LOADLOCAL b=1 peak=2\n1 MODI b=7 peak=2\n2 LOADGLOBAL b=1 peak=2\n3 DIVI b=3 peak=2\n4 ADD peak=1\n"
-       "5 STORELOCAL a=0 peak=1\n6 LOADLOCALPROPO a=2 b=1 peak=2\n7 NEXT peak=1\n8 STORETHISPROP b=0 peak=1\n"
-       "9 LOADLOCAL b=1 peak=2\n10 INT b=0 peak=1\n11 DIV peak=1\n12 STORELOCAL a=1 peak=1\n"
-       "13 LOADTHISPROPO b=1 peak=2\n14 EXISTS peak=1\n15 STOREGLOBAL b=1 peak=1\n16 END\n",
+       "0 LMODI a=1 b=7 peak=3\n1 LOADGLOBAL b=1 peak=2\n2 DIVI b=3 peak=2\n3 ADDTOLOCAL a=0 peak=1\n"
+       "4 LOADLOCALPROPO a=2 b=1 peak=2\n5 NEXT peak=1\n6 STORETHISPROP b=0 peak=1\n7 LOADLOCAL b=1 peak=2\n"
+       "8 INT b=0 peak=1\n9 DIV peak=1\n10 STORELOCAL a=1 peak=1\n11 LOADTHISPROPO b=1 peak=2\n"
+       "12 EXISTS peak=1\n13 STOREGLOBAL b=1 peak=1\n14 END\n",
        nullptr},
   };
   for (const auto& c : cases) {

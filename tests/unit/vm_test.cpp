@@ -204,6 +204,13 @@ TEST_P(Vm, InstructionTable) {
            print_int(local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::DEREF}}) +
            print_int({{O::THIS}, {O::REFPROPERTY, 0}, {O::DEREF}}),
        {OBJECT, INT}, "6 2 8 0 "},
+      {"an operator's result stored into a local",
+       // L0 = 7; L0 = L0 * L0; L0 = L0 - L0 / 4; L0 = L0 + 100 * L0
+       set_local(0, {{O::INT, 7}}) + set_local(0, local(0) + local(0) + std::vector<Ins>{{O::MUL}}) + print_int(local(0)) +
+           set_local(0, local(0) + local(0) + std::vector<Ins>{{O::INT, 4}, {O::DIV}, {O::SUB}}) + print_int(local(0)) +
+           set_local(0, local(0) + std::vector<Ins>{{O::INT, 100}} + local(0) + std::vector<Ins>{{O::MUL}, {O::ADD}}) +
+           print_int(local(0)),
+       {INT}, "49 37 3737 "},
       {"a property that held a destroyed object reads as null, wherever the value goes",
        // P.1 = Q; destroy Q; null.1 = P.1 (through scratch); null.0 shows scratch's low bits
        make_pqr + local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}} + local(1) + std::vector<Ins>{{O::ASSIGN}} +
@@ -374,6 +381,15 @@ TEST_P(Vm, CallsAndReturns) {
                              print_int(local(1)),
                          {assign_arg}, {OBJECT, INT}));
   EXPECT_EQ(run_init(), "9 1 ");
+
+  // Arithmetic on arguments with constants, stored into an argument: a = a % 10 - b / 2.
+  gamefile::Method mix = method(VOID, std::vector<Ins>{{O::REFARG, 0}, {O::REFARG, 0}, {O::DEREF}, {O::INT, 10}, {O::MOD},
+                                                       {O::REFARG, 1}, {O::DEREF}, {O::INT, 2}, {O::DIV}, {O::SUB},
+                                                       {O::ASSIGN}} +
+                                          print_int({{O::REFARG, 0}, {O::DEREF}}),
+                                {{INT, -1}, {INT, -1}});
+  load(game_with_methods(local(0) + std::vector<Ins>{{O::INT, 123}, {O::INT, -9}, {O::CALLPROC, 1}}, {mix}));
+  EXPECT_EQ(run_init(), "7 ");
 
   // Locals start at zero in every activation; RETPROC drops them.
   gamefile::Method locals = method(VOID, print_int(local(0)) + set_local(0, {{O::INT, 6}}) + std::vector<Ins>{{O::RETPROC}},
