@@ -1,12 +1,11 @@
 // A game in play: the loaded program, shared and never changed, and everything that playing it
-// changes: the globals, the objects, scratch, the evaluation stack and the virtual machine's
-// frames, the end-of-game flag, the random generator, the console, the command reader's and
-// the matcher's buffers and the name offered for saving. Every routine of the interpreter works
+// changes: the globals, the objects, scratch, the evaluation stack, the end-of-game flag, the
+// random generator, the console, the command reader's and the matcher's buffers and the name offered for saving. Every routine of the interpreter works
 // on the game it is handed, so that several games can live in one process.
 //
 // The runtime state is plain data, so a copy of a game is a snapshot that plays on by itself.
 // A copy is taken while no method runs: a running method keeps addresses of the stack's cells
-// (its frames, the variable references on the stack) that a copy would still share.
+// (its callers' frames, the variable references on the stack) that a copy would still share.
 #pragma once
 
 #include <array>
@@ -24,21 +23,6 @@
 namespace umi {
 
 inline constexpr int STACK_CELLS = 1024;
-// Every nested activation holds at least its receiver on the stack, so this many frames are
-// never all in use.
-inline constexpr int MAX_FRAMES = 2 * STACK_CELLS;
-
-// The caller's state kept while a called method runs.
-struct Frame {
-  const VmOp* pc;  // the caller's next instruction
-  const Method* m;
-  Cell* bp;
-  Cell* args;
-  Cell self;
-  const void* const* table;  // the caller's dispatch table
-  bool func;  // CALLFUNC: push the result on return
-};
-
 struct Game {
   explicit Game(std::shared_ptr<const Program> loaded);
 
@@ -50,10 +34,6 @@ struct Game {
   Cell scratch = 0;  // the cell that stands for every property of null
   std::array<Cell, STACK_CELLS> stack{};
   int sp = 0;
-  // The calls that the running methods made: the first nframes of MAX_FRAMES entries. Between
-  // commands there are none.
-  std::vector<Frame> frames;
-  int nframes = 0;
   bool gameover = false;
   Random random;
   Console console;

@@ -77,8 +77,9 @@ bool straight(int opcode) {
 // no jump lands inside the run (only on its first instruction). Every run's instructions
 // before the last have no effect but on the stack, so that a stack overflow anywhere in the
 // run, which the run's peak makes the machine report before it starts, is observed exactly as
-// before. A JMP back to a fused test of a local whose exit is the instruction after the JMP
-// (the closing jump of a while loop) becomes that test with the opposite condition.
+// before. A JMP back to a fused test of a local or an argument whose exit is the instruction
+// after the JMP (the closing jump of a while loop) becomes that test with the opposite
+// condition.
 //
 // An assignment to a local, an argument, a global or a property of a local's object or of this
 // whose value is a straight expression is translated without its target: the value's
@@ -165,10 +166,10 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
       int c = op(i + 4) == vm_code(Op::ADD) ? arg(i + 3) : -arg(i + 3);
       o = VmOp{VM_ADDLOCAL, 3, static_cast<std::int16_t>(arg(i)), arg(i + 1), c};
       length = 6;
-    } else if (first == Op::REFLOCALVAR && run(i, 5) && op(i + 1) == vm_code(Op::DEREF) &&
+    } else if ((first == Op::REFLOCALVAR || first == Op::REFARG) && run(i, 5) && op(i + 1) == vm_code(Op::DEREF) &&
                op(i + 2) == vm_code(Op::INT) && comparison_index(op(i + 3)) >= 0 && conditional(i + 4)) {
-      o = VmOp{jump_code(VM_JEQL, comparison_index(op(i + 3)), i + 4), 2, static_cast<std::int16_t>(arg(i)), 0,
-               arg(i + 2)};
+      o = VmOp{jump_code(first == Op::REFLOCALVAR ? VM_JEQL : VM_JEQA, comparison_index(op(i + 3)), i + 4), 2,
+               static_cast<std::int16_t>(arg(i)), 0, arg(i + 2)};
       length = 5;
       jump_at = i + 4;
     } else if (first == Op::REFLOCALVAR && run(i, 3) && op(i + 1) == vm_code(Op::INT) &&
@@ -256,9 +257,10 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
   for (int p = 0; fusion && p < n; ++p) {
     if (m.ops[p].code != vm_code(Op::JMP)) continue;
     const VmOp& test = m.ops[m.ops[p].b];
-    if (test.code >= VM_JEQL && test.code <= VM_JLEL && test.b == p + 1) {
+    if (test.code >= VM_JEQL && test.code <= VM_JLEA && test.b == p + 1) {
+      const int base = test.code >= VM_JEQA ? VM_JEQA : VM_JEQL;
       VmOp inverted = test;
-      inverted.code = static_cast<std::uint8_t>(VM_JEQL + opposite_comparison[test.code - VM_JEQL]);
+      inverted.code = static_cast<std::uint8_t>(base + opposite_comparison[test.code - base]);
       inverted.b = m.ops[p].b + 1;
       m.ops[p] = inverted;
     }
@@ -285,7 +287,7 @@ unsigned uses(std::uint8_t code) {
     return uses_a;
   if (code >= VM_JEQ && code <= VM_JLE) return uses_target;
   if (code >= VM_JEQI && code <= VM_JLEI) return uses_c | uses_target;
-  if (code >= VM_JEQL && code <= VM_JLEL) return uses_a | uses_c | uses_target;
+  if (code >= VM_JEQL && code <= VM_JLEA) return uses_a | uses_c | uses_target;
   if (code == VM_ADDLOCAL) return uses_a | uses_b | uses_c;
   if (code == VM_SETLOCALI) return uses_a | uses_b;
   return 0;  // END

@@ -1,7 +1,6 @@
 #include "interpreter/vm.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "interpreter/game.h"
 #include "interpreter/save.h"
@@ -57,6 +56,21 @@ Cell* property(Game& g, Cell value, int p) {
 
 Cell truth(bool b) { return b ? 1 : 0; }
 
+// Every nested activation holds at least its receiver on the stack, so this many frames are
+// never all in use.
+constexpr int MAX_FRAMES = 2 * STACK_CELLS;
+
+// The caller's state kept while a called method runs. Whether the call was CALLFUNC (and so
+// wants the result pushed) is told by the call instruction, just before pc.
+struct Frame {
+  const VmOp* pc;  // the caller's next instruction
+  const Method* m;
+  Cell* bp;
+  Cell* args;
+  Cell self;
+  const void* const* table;  // the caller's dispatch table
+};
+
 [[noreturn]] void stack_overflow() { fatal("ERROR - Stack overflow"); }
 [[noreturn]] void division_by_zero() { fatal("ERROR - Division by zero"); }
 
@@ -80,7 +94,10 @@ Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
   Cell* const stack = g.stack.data();
 
   if (k != initmethod && !objects.exists(receiver)) return g.scratch;
-  const int base = g.nframes;
+  // The frames of the calls this run makes; they end with it (a run is never copied, and the
+  // methods it calls run inside it).
+  Frame frames[MAX_FRAMES];
+  Frame* fp = frames;  // the next free frame
   const Method* m = &methods[k];
   Cell* s = stack + g.sp;  // the next free cell
   Cell* const end = stack + STACK_CELLS;
@@ -105,10 +122,7 @@ enter:
   {
     const int nvars = m->nvars;
     if (nvars > end - bp) stack_overflow();
-    if (nvars > 0) {
-      std::memset(s, 0, static_cast<std::size_t>(nvars) * sizeof(Cell));
-      s += nvars;
-    }
+    for (int i = 0; i < nvars; ++i) *s++ = 0;
   }
   pc = m->ops.data();
   table = end - bp > m->maxdepth ? fast : checked;
@@ -167,16 +181,15 @@ op_CALLPROC:
 op_CALLFUNC: {
   const Method* callee = &methods[pc->b];
   Cell* receiver_cell = s - callee->nargs - 1;
-  bool func = pc->code == vm_code(Op::CALLFUNC);
   if (pc->b != initmethod && !objects.exists(*receiver_cell)) {
     // Nothing runs; the call yields scratch.
     if (g.gameover) goto ended;
     s = receiver_cell;
-    if (func) *s++ = g.scratch;
+    if (pc->code == vm_code(Op::CALLFUNC)) *s++ = g.scratch;
     NEXT();
   }
-  if (g.nframes == MAX_FRAMES) stack_overflow();
-  g.frames[static_cast<std::size_t>(g.nframes++)] = Frame{pc + 1, m, bp, ap, self, table, func};
+  if (fp == frames + MAX_FRAMES) stack_overflow();
+  *fp++ = Frame{pc + 1, m, bp, ap, self, table};
   m = callee;
   self = *receiver_cell;
   ap = receiver_cell + 1;
@@ -427,7 +440,9 @@ op_MODI:
   --s;                                           \
   JUMP_IF(int_of(s[0]) op pc->c)                 \
   op_J##name##L:                                 \
-  JUMP_IF(int_of(bp[pc->a]) op pc->c)
+  JUMP_IF(int_of(bp[pc->a]) op pc->c)            \
+  op_J##name##A:                                 \
+  JUMP_IF(int_of(ap[pc->a]) op pc->c)
   COMPARE_JUMPS(EQ, ==)
   COMPARE_JUMPS(NE, !=)
   COMPARE_JUMPS(GT, >)
@@ -451,12 +466,12 @@ leave:
   // A normal return: drop the locals; back in the caller, drop its receiver and arguments
   // unless the game has ended meanwhile.
   s = bp;
-  if (g.nframes == base) {
+  if (fp == frames) {
     g.sp = static_cast<int>(s - stack);
     return value;
   }
   {
-    const Frame& f = g.frames[static_cast<std::size_t>(--g.nframes)];
+    const Frame& f = *--fp;
     int nargs = m->nargs;
     m = f.m;
     pc = f.pc;
@@ -466,7 +481,7 @@ leave:
     table = f.table;
     if (g.gameover) goto ended;
     s -= nargs + 1;
-    if (f.func) *s++ = value;
+    if (pc[-1].code == vm_code(Op::CALLFUNC)) *s++ = value;
     DISPATCH();
   }
 
@@ -475,7 +490,6 @@ ended:
   // this run is abandoned at once, its cells left on the stack.
   g.gameover = true;
   g.sp = static_cast<int>(s - stack);
-  g.nframes = base;
   return g.scratch;
 
 #undef DISPATCH

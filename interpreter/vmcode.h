@@ -33,6 +33,8 @@ enum VmCode : std::uint8_t {
   VM_JEQ, VM_JNE, VM_JGT, VM_JLT, VM_JGE, VM_JLE,
   VM_JEQI, VM_JNEI, VM_JGTI, VM_JLTI, VM_JGEI, VM_JLEI,
   VM_JEQL, VM_JNEL, VM_JGTL, VM_JLTL, VM_JGEL, VM_JLEL,
+  // A: argument a (REFARG a; DEREF) against INT c, nothing popped.
+  VM_JEQA, VM_JNEA, VM_JGTA, VM_JLTA, VM_JGEA, VM_JLEA,
   VM_ADDLOCAL,              // REFLOCALVAR a; REFLOCALVAR b; DEREF; INT; ADD or SUB; ASSIGN: c added
   VM_SETLOCALI,             // REFLOCALVAR a; INT b; ASSIGN
   // An assignment whose target is pushed first and whose value is a straight expression (no
@@ -59,6 +61,7 @@ constexpr std::uint8_t vm_code(Op op) { return static_cast<std::uint8_t>(op); }
   X(LMODI) X(AADDI) X(ASUBI) X(AMULI) X(ADIVI) X(AMODI) X(LOADPROPO) X(LOADLOCALPROP) \
   X(LOADLOCALPROPO) X(LOADTHISPROP) X(LOADTHISPROPO) X(JEQ) X(JNE) X(JGT) X(JLT) X(JGE) X(JLE)       \
   X(JEQI) X(JNEI) X(JGTI) X(JLTI) X(JGEI) X(JLEI) X(JEQL) X(JNEL) X(JGTL) X(JLTL) X(JGEL) X(JLEL)    \
+  X(JEQA) X(JNEA) X(JGTA) X(JLTA) X(JGEA) X(JLEA)                                                 \
   X(ADDLOCAL) X(SETLOCALI) X(STORELOCAL) X(STOREARG) X(STOREGLOBAL) X(STORELOCALPROP)             \
   X(STORETHISPROP) X(ADDTOLOCAL) X(SUBTOLOCAL) X(MULTOLOCAL) X(END)
 

@@ -391,6 +391,15 @@ TEST_P(Vm, CallsAndReturns) {
   load(game_with_methods(local(0) + std::vector<Ins>{{O::INT, 123}, {O::INT, -9}, {O::CALLPROC, 1}}, {mix}));
   EXPECT_EQ(run_init(), "7 ");
 
+  // A while loop on an argument: while a < 3 { print a  a = a + 1 }
+  gamefile::Method count = method(VOID, std::vector<Ins>{{O::REFARG, 0}, {O::DEREF}, {O::INT, 3}, {O::LT}, {O::JF, 12}} +
+                                            print_int({{O::REFARG, 0}, {O::DEREF}}) +
+                                            std::vector<Ins>{{O::REFARG, 0}, {O::REFARG, 0}, {O::DEREF}, {O::INT, 1},
+                                                             {O::ADD}, {O::ASSIGN}, {O::JMP, -17}},
+                                  {{INT, -1}});
+  load(game_with_methods(local(0) + std::vector<Ins>{{O::INT, 0}, {O::CALLPROC, 1}}, {count}));
+  EXPECT_EQ(run_init(), "0 1 2 ");
+
   // Locals start at zero in every activation; RETPROC drops them.
   gamefile::Method locals = method(VOID, print_int(local(0)) + set_local(0, {{O::INT, 6}}) + std::vector<Ins>{{O::RETPROC}},
                              {}, {INT});
@@ -426,7 +435,6 @@ TEST_P(Vm, ExitUnwindsEveryActivation) {
   EXPECT_EQ(captured(), "");
   // init's local, then per level its receiver, local and temporary, then c's 5.
   EXPECT_EQ(game().sp, 1 + 1 + 3 + 3 + 1);
-  EXPECT_EQ(game().nframes, 0);
 }
 
 TEST_P(Vm, AMethodStartedAfterTheEndRunsUntilACallReturns) {
