@@ -206,6 +206,13 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
       o = VmOp{code(first == Op::REFLOCALVAR ? VM_LADDI : VM_AADDI, arithmetic_index(op(i + 3), arg(i + 2))), 2,
                static_cast<std::int16_t>(arg(i)), arg(i + 2), 0};
       length = 4;
+    } else if ((first == Op::REFLOCALVAR || first == Op::REFARG) && run(i, 3) && op(i + 1) == vm_code(Op::DEREF) &&
+               arithmetic_index(op(i + 2), 0) >= 0) {
+      o = VmOp{code(first == Op::REFLOCALVAR ? VM_ADDL : VM_ADDA, arithmetic_index(op(i + 2), 0)), 1, 0, arg(i), 0};
+      length = 3;
+    } else if (first == Op::CALLFUNC && run(i, 2) && op(i + 1) == vm_code(Op::ASSIGN)) {
+      o = VmOp{VM_CALLASSIGN, 0, 0, arg(i), 0};
+      length = 2;
     } else if (first == Op::INT && run(i, 3) && comparison_index(op(i + 1)) >= 0 && conditional(i + 2)) {
       o = VmOp{jump_code(VM_JEQI, comparison_index(op(i + 1)), i + 2), 1, 0, 0, arg(i)};
       length = 3;
@@ -279,7 +286,7 @@ unsigned uses(std::uint8_t code) {
     return opcode_table[code].takes_operand() ? uses_b : 0;
   }
   if (code >= VM_LADDI && code <= VM_AMODI) return uses_a | uses_b;
-  if (code >= VM_LOADLOCAL && code <= VM_LOADPROPO) return uses_b;
+  if ((code >= VM_LOADLOCAL && code <= VM_LOADPROPO) || code == VM_CALLASSIGN) return uses_b;
   if (code == VM_LOADLOCALPROP || code == VM_LOADLOCALPROPO || code == VM_STORELOCALPROP) return uses_a | uses_b;
   if (code == VM_LOADTHISPROP || code == VM_LOADTHISPROPO || code == VM_STOREGLOBAL || code == VM_STORETHISPROP)
     return uses_b;

@@ -178,7 +178,8 @@ op_DEREF:
   s[-1] = read(g, s[-1]);
   NEXT();
 op_CALLPROC:
-op_CALLFUNC: {
+op_CALLFUNC:
+op_CALLASSIGN: {
   const Method* callee = &methods[pc->b];
   Cell* receiver_cell = s - callee->nargs - 1;
   if (pc->b != initmethod && !objects.exists(*receiver_cell)) {
@@ -186,6 +187,10 @@ op_CALLFUNC: {
     if (g.gameover) goto ended;
     s = receiver_cell;
     if (pc->code == vm_code(Op::CALLFUNC)) *s++ = g.scratch;
+    if (pc->code == VM_CALLASSIGN) {
+      --s;
+      *deref(g, *s) = g.scratch;
+    }
     NEXT();
   }
   if (fp == frames + MAX_FRAMES) stack_overflow();
@@ -391,6 +396,17 @@ op_STORETHISPROP:
   VARIABLE_AND_CONSTANT(ADIVI, ap, v / c)
   VARIABLE_AND_CONSTANT(AMODI, ap, v % c)
 #undef VARIABLE_AND_CONSTANT
+#define VARIABLE_OPERAND(name, variables, op) \
+  op_##name:                                 \
+  s[-1] = make_int(int_of(s[-1]) op int_of(variables[pc->b])); \
+  NEXT();
+  VARIABLE_OPERAND(ADDL, bp, +)
+  VARIABLE_OPERAND(SUBL, bp, -)
+  VARIABLE_OPERAND(MULL, bp, *)
+  VARIABLE_OPERAND(ADDA, ap, +)
+  VARIABLE_OPERAND(SUBA, ap, -)
+  VARIABLE_OPERAND(MULA, ap, *)
+#undef VARIABLE_OPERAND
 op_ADDTOLOCAL:
   s -= 2;
   bp[pc->a] = make_int(int_of(s[0]) + int_of(s[1]));
@@ -481,7 +497,12 @@ leave:
     table = f.table;
     if (g.gameover) goto ended;
     s -= nargs + 1;
-    if (pc[-1].code == vm_code(Op::CALLFUNC)) *s++ = value;
+    if (pc[-1].code == vm_code(Op::CALLFUNC)) {
+      *s++ = value;
+    } else if (pc[-1].code == VM_CALLASSIGN) {
+      --s;
+      *deref(g, *s) = value;
+    }
     DISPATCH();
   }
 

@@ -26,6 +26,9 @@ enum VmCode : std::uint8_t {
   // Reads of a property, b: of the object on the stack (REFPROPERTY b; DEREF), of the object
   // in local a (REFLOCALVAR a; DEREF; REFPROPERTY b; DEREF), of this (THIS; REFPROPERTY b;
   // DEREF). The O forms read an OBJECT property: a handle whose object is gone reads as null.
+  // ADD, SUB or MUL whose right operand is local b (REFLOCALVAR b; DEREF; then the operator)
+  // or argument b (REFARG b; DEREF; then the operator).
+  VM_ADDL, VM_SUBL, VM_MULL, VM_ADDA, VM_SUBA, VM_MULA,
   VM_LOADPROPO, VM_LOADLOCALPROP, VM_LOADLOCALPROPO, VM_LOADTHISPROP, VM_LOADTHISPROPO,
   // A comparison and the JF or JT after it: jump to b when the comparison (for JF, its
   // opposite) holds. Plain: both operands popped; I: INT c before the comparison; L: local a
@@ -44,6 +47,7 @@ enum VmCode : std::uint8_t {
   VM_STORELOCAL, VM_STOREARG, VM_STOREGLOBAL, VM_STORELOCALPROP, VM_STORETHISPROP,
   // ADD, SUB or MUL whose result is such a value, stored into local a.
   VM_ADDTOLOCAL, VM_SUBTOLOCAL, VM_MULTOLOCAL,
+  VM_CALLASSIGN,            // CALLFUNC b; ASSIGN: the result stored through the reference below
   VM_END,                   // falling off the end of the method
   VM_NCODES
 };
@@ -58,12 +62,13 @@ constexpr std::uint8_t vm_code(Op op) { return static_cast<std::uint8_t>(op); }
   X(MINUS) X(ADD) X(SUB) X(MUL) X(DIV) X(MOD) X(EQ) X(NE) X(GT) X(LT) X(GE) X(LE) X(OEQ) X(ONE)   \
   X(RANDOM) X(IS) X(NEXT) X(LOADLOCAL) X(LOADARG) X(LOADGLOBAL) X(LOADPROP) X(ADDI) X(SUBI)     \
   X(MULI) X(EQI) X(NEI) X(GTI) X(LTI) X(GEI) X(LEI) X(DIVI) X(MODI) X(LADDI) X(LSUBI) X(LMULI) X(LDIVI) \
-  X(LMODI) X(AADDI) X(ASUBI) X(AMULI) X(ADIVI) X(AMODI) X(LOADPROPO) X(LOADLOCALPROP) \
+  X(LMODI) X(AADDI) X(ASUBI) X(AMULI) X(ADIVI) X(AMODI) X(ADDL) X(SUBL) X(MULL) X(ADDA)   \
+  X(SUBA) X(MULA) X(LOADPROPO) X(LOADLOCALPROP) \
   X(LOADLOCALPROPO) X(LOADTHISPROP) X(LOADTHISPROPO) X(JEQ) X(JNE) X(JGT) X(JLT) X(JGE) X(JLE)       \
   X(JEQI) X(JNEI) X(JGTI) X(JLTI) X(JGEI) X(JLEI) X(JEQL) X(JNEL) X(JGTL) X(JLTL) X(JGEL) X(JLEL)    \
   X(JEQA) X(JNEA) X(JGTA) X(JLTA) X(JGEA) X(JLEA)                                                 \
   X(ADDLOCAL) X(SETLOCALI) X(STORELOCAL) X(STOREARG) X(STOREGLOBAL) X(STORELOCALPROP)             \
-  X(STORETHISPROP) X(ADDTOLOCAL) X(SUBTOLOCAL) X(MULTOLOCAL) X(END)
+  X(STORETHISPROP) X(ADDTOLOCAL) X(SUBTOLOCAL) X(MULTOLOCAL) X(CALLASSIGN) X(END)
 
 namespace vm_code_check {
 #define UMVIR_VM_NAME(name) #name,

@@ -373,6 +373,13 @@ TEST_P(Vm, CallsAndReturns) {
                          {prints}, {OBJECT, OBJECT}));
   EXPECT_EQ(run_init(), "0 ok9 ");
 
+  // A result assigned at once, from a call on an object and on null (scratch, 7 here).
+  load(game_with_methods(set_local(2, local(0) + std::vector<Ins>{{O::CALLFUNC, 1}}) + print_int(local(2)) +
+                             std::vector<Ins>{{O::INT, 0}, {O::OBJECT}, {O::REFPROPERTY, 0}, {O::INT, 7}, {O::ASSIGN}} +
+                             set_local(2, local(1) + std::vector<Ins>{{O::CALLFUNC, 1}}) + print_int(local(2)),
+                         {prints}, {OBJECT, OBJECT, INT}));
+  EXPECT_EQ(run_init(), "ok9 7 ");
+
   // Assigning to an argument changes only the caller's pushed copy.
   gamefile::Method assign_arg = method(VOID, std::vector<Ins>{{O::REFARG, 0}, {O::INT, 9}, {O::ASSIGN}} +
                                            print_int({{O::REFARG, 0}, {O::DEREF}}),
