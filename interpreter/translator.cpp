@@ -1,6 +1,8 @@
 #include "interpreter/translator.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -68,6 +70,44 @@ bool straight(int opcode) {
     default:
       return false;
   }
+}
+
+// Joins a fused assignment's store with the end of its value, the internal ops[first .. n),
+// where they have a joint form. Returns the number of internal ops after the join (the joint
+// op last), or -1 where nothing joins.
+int merge_store(std::vector<VmOp>& ops, int first, int n, const VmOp& store) {
+  auto peak = [](std::initializer_list<int> parts) { return static_cast<std::uint8_t>(std::max(parts)); };
+  const int length = n - first;
+  if (length < 1) return -1;
+  VmOp& v = ops[static_cast<std::size_t>(first)];
+  VmOp& last = ops[static_cast<std::size_t>(n - 1)];
+  if (store.code == VM_STORELOCAL && length == 1 && v.code == VM_LOADLOCAL) {
+    v = VmOp{VM_MOVELOCAL, peak({v.peak, 1 + store.peak}), store.a, v.b, 0};
+    return first + 1;
+  }
+  if (store.code == VM_STORELOCAL && length == 1 && (v.code == VM_LOADLOCALPROP || v.code == VM_LOADLOCALPROPO)) {
+    const std::uint8_t code = v.code == VM_LOADLOCALPROP ? VM_LOCALFROMPROP : VM_LOCALFROMPROPO;
+    v = VmOp{code, peak({v.peak, 1 + store.peak}), store.a, v.b, v.a};
+    return first + 1;
+  }
+  if (store.code == VM_STORELOCALPROP && length == 1 && v.code == VM_LOADLOCAL) {
+    v = VmOp{VM_PROPFROMLOCAL, peak({v.peak, 1 + store.peak}), store.a, store.b, v.b};
+    return first + 1;
+  }
+  if (store.code == VM_STORELOCAL && length == 2 && v.code == VM_LOADLOCAL &&
+      (last.code == VM_ADDL || last.code == VM_SUBL || last.code == VM_MULL)) {
+    const auto code = static_cast<std::uint8_t>(VM_ADDLL + (last.code - VM_ADDL));
+    v = VmOp{code, peak({v.peak, 1 + last.peak, 1 + store.peak}), store.a, v.b, last.b};
+    return first + 1;
+  }
+  if (store.code == VM_STORELOCAL &&
+      (last.code == vm_code(Op::ADD) || last.code == vm_code(Op::SUB) || last.code == vm_code(Op::MUL))) {
+    // The operator takes the store; the store starts one cell below the operator.
+    last = VmOp{static_cast<std::uint8_t>(VM_ADDTOLOCAL + (last.code - vm_code(Op::ADD))),
+                peak({last.peak, store.peak - 1}), store.a, 0, 0};
+    return n;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -138,6 +178,7 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
   std::vector<int> at(static_cast<std::size_t>(ncode) + 1);
   std::vector<int> jumps;  // internal ops whose b is still an index into the file's code
   VmOp store{};            // the store that the ASSIGN at store_at becomes
+  int value_start = 0;     // the internal op that starts that store's value
   int n = 0;
   for (int i = 0; i < ncode;) {
     VmOp o{static_cast<std::uint8_t>(op(i)), 0, 0, arg(i), 0};
@@ -148,14 +189,13 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
     if (i == store_at) {
       o = store;
       store_at = -1;
-      // An ADD, SUB or MUL just before a store into a local becomes one with it; no jump lands
-      // on the store, and the operator takes the peak of the two.
-      const std::uint8_t last = n > 0 ? m.ops[n - 1].code : 0;
-      if (o.code == VM_STORELOCAL && n > 0 && at[static_cast<std::size_t>(i - 1)] == n - 1 &&
-          (last == vm_code(Op::ADD) || last == vm_code(Op::SUB) || last == vm_code(Op::MUL))) {
-        VmOp& previous = m.ops[n - 1];
-        previous.code = static_cast<std::uint8_t>(VM_ADDTOLOCAL + (last - vm_code(Op::ADD)));
-        previous.a = o.a;
+      // A value of one load or one operator on two locals becomes one instruction with its
+      // store, as does an ADD, SUB or MUL that ends a value stored into a local. No jump lands
+      // inside the value, and the result takes the largest peak of its parts, each measured
+      // from where the first part starts.
+      if (int joined = merge_store(m.ops, value_start, n, o); joined >= 0) {
+        n = joined;
+        for (int j = i; j >= 0 && at[static_cast<std::size_t>(j)] >= n - 1; --j) at[static_cast<std::size_t>(j)] = n - 1;
         at[static_cast<std::size_t>(i)] = n - 1;
         ++i;
         continue;
@@ -243,6 +283,7 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
     if (!emit) {
       // The target of a fused assignment: nothing of it runs; its instructions stand for the
       // value's first.
+      value_start = n;
       for (int j = i; j < i + length; ++j) at[static_cast<std::size_t>(j)] = n;
       i += length;
       continue;
@@ -292,6 +333,8 @@ unsigned uses(std::uint8_t code) {
     return uses_b;
   if (code == VM_STORELOCAL || code == VM_STOREARG || (code >= VM_ADDTOLOCAL && code <= VM_MULTOLOCAL))
     return uses_a;
+  if (code == VM_MOVELOCAL) return uses_a | uses_b;
+  if (code >= VM_LOCALFROMPROP && code <= VM_MULLL) return uses_a | uses_b | uses_c;
   if (code >= VM_JEQ && code <= VM_JLE) return uses_target;
   if (code >= VM_JEQI && code <= VM_JLEI) return uses_c | uses_target;
   if (code >= VM_JEQL && code <= VM_JLEA) return uses_a | uses_c | uses_target;

@@ -407,6 +407,29 @@ op_STORETHISPROP:
   VARIABLE_OPERAND(SUBA, ap, -)
   VARIABLE_OPERAND(MULA, ap, *)
 #undef VARIABLE_OPERAND
+op_MOVELOCAL:
+  bp[pc->a] = bp[pc->b];
+  NEXT();
+op_LOCALFROMPROP:
+  bp[pc->a] = *property(g, bp[pc->c], pc->b);
+  NEXT();
+op_LOCALFROMPROPO: {
+  std::uint32_t slot = objects.slot_of(bp[pc->c]);
+  bp[pc->a] = slot != 0 ? live_or_null(objects, objects.props(slot)[pc->b]) : g.scratch;
+  NEXT();
+}
+op_PROPFROMLOCAL:
+  *property(g, bp[pc->a], pc->b) = bp[pc->c];
+  NEXT();
+op_ADDLL:
+  bp[pc->a] = make_int(int_of(bp[pc->b]) + int_of(bp[pc->c]));
+  NEXT();
+op_SUBLL:
+  bp[pc->a] = make_int(int_of(bp[pc->b]) - int_of(bp[pc->c]));
+  NEXT();
+op_MULLL:
+  bp[pc->a] = make_int(int_of(bp[pc->b]) * int_of(bp[pc->c]));
+  NEXT();
 op_ADDTOLOCAL:
   s -= 2;
   bp[pc->a] = make_int(int_of(s[0]) + int_of(s[1]));

@@ -48,6 +48,12 @@ enum VmCode : std::uint8_t {
   // ADD, SUB or MUL whose result is such a value, stored into local a.
   VM_ADDTOLOCAL, VM_SUBTOLOCAL, VM_MULTOLOCAL,
   VM_CALLASSIGN,            // CALLFUNC b; ASSIGN: the result stored through the reference below
+  // Fused assignments whose value is one load or one operator on two locals:
+  VM_MOVELOCAL,             // local a = local b
+  VM_LOCALFROMPROP,         // local a = property b of the object in local c
+  VM_LOCALFROMPROPO,        // the same for an OBJECT property
+  VM_PROPFROMLOCAL,         // property b of the object in local a = local c
+  VM_ADDLL, VM_SUBLL, VM_MULLL,  // local a = local b + local c (-, *)
   VM_END,                   // falling off the end of the method
   VM_NCODES
 };
@@ -68,7 +74,8 @@ constexpr std::uint8_t vm_code(Op op) { return static_cast<std::uint8_t>(op); }
   X(JEQI) X(JNEI) X(JGTI) X(JLTI) X(JGEI) X(JLEI) X(JEQL) X(JNEL) X(JGTL) X(JLTL) X(JGEL) X(JLEL)    \
   X(JEQA) X(JNEA) X(JGTA) X(JLTA) X(JGEA) X(JLEA)                                                 \
   X(ADDLOCAL) X(SETLOCALI) X(STORELOCAL) X(STOREARG) X(STOREGLOBAL) X(STORELOCALPROP)             \
-  X(STORETHISPROP) X(ADDTOLOCAL) X(SUBTOLOCAL) X(MULTOLOCAL) X(CALLASSIGN) X(END)
+  X(STORETHISPROP) X(ADDTOLOCAL) X(SUBTOLOCAL) X(MULTOLOCAL) X(CALLASSIGN) X(MOVELOCAL) X(LOCALFROMPROP)         \
+  X(LOCALFROMPROPO) X(PROPFROMLOCAL) X(ADDLL) X(SUBLL) X(MULLL) X(END)
 
 namespace vm_code_check {
 #define UMVIR_VM_NAME(name) #name,

@@ -282,6 +282,18 @@ TEST(Translation, FusedAndUnfusedCodeListed) {
        "8 INT b=0 peak=1\n9 DIV peak=1\n10 STORELOCAL a=1 peak=1\n11 LOADTHISPROPO b=1 peak=2\n"
        "12 EXISTS peak=1\n13 STOREGLOBAL b=1 peak=1\n14 END\n",
        nullptr},
+      {"a store joins a value of one load, of one operator on two locals, or ending in an operator",
+       // L0 = L1; L0 = L2.1; L2.0 = L1; L1 = L0 - L1; L1 = L0 * 3 + L1
+       {{O::REFLOCALVAR, 0}, {O::REFLOCALVAR, 1}, {O::DEREF}, {O::ASSIGN},
+        {O::REFLOCALVAR, 0}, {O::REFLOCALVAR, 2}, {O::DEREF}, {O::REFPROPERTY, 1}, {O::DEREF}, {O::ASSIGN},
+        {O::REFLOCALVAR, 2}, {O::DEREF}, {O::REFPROPERTY, 0}, {O::REFLOCALVAR, 1}, {O::DEREF}, {O::ASSIGN},
+        {O::REFLOCALVAR, 1}, {O::REFLOCALVAR, 0}, {O::DEREF}, {O::REFLOCALVAR, 1}, {O::DEREF}, {O::SUB}, {O::ASSIGN},
+        {O::REFLOCALVAR, 1}, {O::REFLOCALVAR, 0}, {O::DEREF}, {O::INT, 3}, {O::MUL}, {O::REFLOCALVAR, 1}, {O::DEREF},
+        {O::ADD}, {O::ASSIGN}},
+       {OBJECT, INT, OBJECT},
+       "0 MOVELOCAL a=0 b=1 peak=2\n1 LOCALFROMPROPO a=0 b=1 c=2 peak=2\n2 PROPFROMLOCAL a=2 b=0 c=1 peak=2\n"
+       "3 SUBLL a=1 b=0 c=1 peak=3\n4 LMULI a=0 b=3 peak=3\n5 ADDL b=1 peak=2\n6 STORELOCAL a=1 peak=1\n7 END\n",
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

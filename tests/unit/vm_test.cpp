@@ -211,6 +211,20 @@ TEST_P(Vm, InstructionTable) {
            set_local(0, local(0) + std::vector<Ins>{{O::INT, 100}} + local(0) + std::vector<Ins>{{O::MUL}, {O::ADD}}) +
            print_int(local(0)),
        {INT}, "49 37 3737 "},
+      {"assignments that copy a local or a property",
+       // L0 = create; L1 = 5; L0.0 = L1; L2 = L0.0; L3 = L0; L0.1 = L3; L3 = L0.1; then
+       // L3 = create, L0.1 = L3, destroy L3, L3 = L0.1, null.1 = L3: scratch holds null
+       set_local(0, {{O::CREATE, 0}}) + set_local(1, {{O::INT, 5}}) + local(0) +
+           std::vector<Ins>{{O::REFPROPERTY, 0}} + local(1) + std::vector<Ins>{{O::ASSIGN}} +
+           set_local(2, local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::DEREF}}) + set_local(3, local(0)) +
+           local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}} + local(3) + std::vector<Ins>{{O::ASSIGN}} +
+           set_local(3, local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}}) + print_int(local(2)) +
+           print_int(local(3) + local(0) + std::vector<Ins>{{O::OEQ}}) + set_local(3, {{O::CREATE, 1}}) + local(0) +
+           std::vector<Ins>{{O::REFPROPERTY, 1}} + local(3) + std::vector<Ins>{{O::ASSIGN}} + local(3) +
+           std::vector<Ins>{{O::DESTROY}} + set_local(3, local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}}) +
+           std::vector<Ins>{{O::INT, 0}, {O::OBJECT}, {O::REFPROPERTY, 1}} + local(3) + std::vector<Ins>{{O::ASSIGN}} +
+           print_int({{O::INT, 0}, {O::OBJECT}, {O::REFPROPERTY, 0}, {O::DEREF}}),
+       {OBJECT, INT, INT, OBJECT}, "5 1 0 "},
       {"a property that held a destroyed object reads as null, wherever the value goes",
        // P.1 = Q; destroy Q; null.1 = P.1 (through scratch); null.0 shows scratch's low bits
        make_pqr + local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}} + local(1) + std::vector<Ins>{{O::ASSIGN}} +
