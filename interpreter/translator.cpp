@@ -241,6 +241,17 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
                op(i + 2) == vm_code(Op::DEREF)) {
       o = VmOp{code(VM_LOADTHISPROP, object_property(arg(i + 1))), 1, 0, arg(i + 1), 0};
       length = 3;
+    } else if (first == Op::REFLOCALVAR && run(i, 7) && op(i + 1) == vm_code(Op::DEREF) &&
+               op(i + 2) == vm_code(Op::INT) && arg(i + 2) != 0 && op(i + 3) == vm_code(Op::MOD) &&
+               op(i + 4) == vm_code(Op::INT) && (op(i + 5) == vm_code(Op::EQ) || op(i + 5) == vm_code(Op::NE)) &&
+               conditional(i + 6)) {
+      // Jump when the remainder equals k: EQ before JT, or NE before JF.
+      bool on_equal = (op(i + 5) == vm_code(Op::EQ)) == (op(i + 6) == vm_code(Op::JT));
+      std::int32_t packed = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(arg(i + 2))) << 16 |
+                                                      static_cast<std::uint16_t>(arg(i + 4)));
+      o = VmOp{on_equal ? VM_JMODEQ : VM_JMODNE, 2, static_cast<std::int16_t>(arg(i)), 0, packed};
+      length = 7;
+      jump_at = i + 6;
     } else if ((first == Op::REFLOCALVAR || first == Op::REFARG) && run(i, 4) && op(i + 1) == vm_code(Op::DEREF) &&
                op(i + 2) == vm_code(Op::INT) && arithmetic_index(op(i + 3), arg(i + 2)) >= 0) {
       o = VmOp{code(first == Op::REFLOCALVAR ? VM_LADDI : VM_AADDI, arithmetic_index(op(i + 3), arg(i + 2))), 2,
@@ -337,7 +348,7 @@ unsigned uses(std::uint8_t code) {
   if (code >= VM_LOCALFROMPROP && code <= VM_MULLL) return uses_a | uses_b | uses_c;
   if (code >= VM_JEQ && code <= VM_JLE) return uses_target;
   if (code >= VM_JEQI && code <= VM_JLEI) return uses_c | uses_target;
-  if (code >= VM_JEQL && code <= VM_JLEA) return uses_a | uses_c | uses_target;
+  if (code >= VM_JEQL && code <= VM_JMODNE) return uses_a | uses_c | uses_target;
   if (code == VM_ADDLOCAL) return uses_a | uses_b | uses_c;
   if (code == VM_SETLOCALI) return uses_a | uses_b;
   return 0;  // END

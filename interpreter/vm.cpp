@@ -490,6 +490,18 @@ op_MODI:
   COMPARE_JUMPS(LE, <=)
 #undef COMPARE_JUMPS
 #undef JUMP_IF
+op_JMODEQ:
+  if (int_of(bp[pc->a]) % (pc->c >> 16) == static_cast<std::int16_t>(pc->c)) {
+    pc = m->ops.data() + pc->b;
+    DISPATCH();
+  }
+  NEXT();
+op_JMODNE:
+  if (int_of(bp[pc->a]) % (pc->c >> 16) != static_cast<std::int16_t>(pc->c)) {
+    pc = m->ops.data() + pc->b;
+    DISPATCH();
+  }
+  NEXT();
 op_ADDLOCAL:
   bp[pc->a] = make_int(int_of(bp[pc->b]) + pc->c);
   NEXT();

@@ -38,6 +38,10 @@ enum VmCode : std::uint8_t {
   VM_JEQL, VM_JNEL, VM_JGTL, VM_JLTL, VM_JGEL, VM_JLEL,
   // A: argument a (REFARG a; DEREF) against INT c, nothing popped.
   VM_JEQA, VM_JNEA, VM_JGTA, VM_JLTA, VM_JGEA, VM_JLEA,
+  // Local a modulo a constant, compared for equality with a constant before a jump:
+  // REFLOCALVAR a; DEREF; INT m; MOD; INT k; EQ or NE; JF or JT, with m (never 0) in the high
+  // 16 bits of c and k in the low 16; jump to b when the remainder is k (is not k).
+  VM_JMODEQ, VM_JMODNE,
   VM_ADDLOCAL,              // REFLOCALVAR a; REFLOCALVAR b; DEREF; INT; ADD or SUB; ASSIGN: c added
   VM_SETLOCALI,             // REFLOCALVAR a; INT b; ASSIGN
   // An assignment whose target is pushed first and whose value is a straight expression (no
@@ -72,7 +76,7 @@ constexpr std::uint8_t vm_code(Op op) { return static_cast<std::uint8_t>(op); }
   X(SUBA) X(MULA) X(LOADPROPO) X(LOADLOCALPROP) \
   X(LOADLOCALPROPO) X(LOADTHISPROP) X(LOADTHISPROPO) X(JEQ) X(JNE) X(JGT) X(JLT) X(JGE) X(JLE)       \
   X(JEQI) X(JNEI) X(JGTI) X(JLTI) X(JGEI) X(JLEI) X(JEQL) X(JNEL) X(JGTL) X(JLTL) X(JGEL) X(JLEL)    \
-  X(JEQA) X(JNEA) X(JGTA) X(JLTA) X(JGEA) X(JLEA)                                                 \
+  X(JEQA) X(JNEA) X(JGTA) X(JLTA) X(JGEA) X(JLEA) X(JMODEQ) X(JMODNE)                             \
   X(ADDLOCAL) X(SETLOCALI) X(STORELOCAL) X(STOREARG) X(STOREGLOBAL) X(STORELOCALPROP)             \
   X(STORETHISPROP) X(ADDTOLOCAL) X(SUBTOLOCAL) X(MULTOLOCAL) X(CALLASSIGN) X(MOVELOCAL) X(LOCALFROMPROP)         \
   X(LOCALFROMPROPO) X(PROPFROMLOCAL) X(ADDLL) X(SUBLL) X(MULLL) X(END)

@@ -289,6 +289,34 @@ TEST_P(Vm, ComparisonsFollowedByAJump) {
   }
 }
 
+TEST_P(Vm, RemainderComparedBeforeAJump) {
+  // if a % m == k (and !=), before JF and JT, for dividends and moduli of both signs.
+  for (int a : {-7, 7, 0, -32768, 32767}) {
+    for (int m : {3, -3, 7}) {
+      for (int k : {-1, 0, 1}) {
+        for (Op cmp : {O::EQ, O::NE}) {
+          for (Op jump : {O::JF, O::JT}) {
+            SCOPED_TRACE(testing::Message() << a << " % " << m << " " << opcode_table[static_cast<int>(cmp)].name
+                                            << " " << k << " " << opcode_table[static_cast<int>(jump)].name);
+            bool holds = (cmp == O::EQ) == (a % m == k);
+            bool jumps = holds == (jump == O::JT);
+            gamefile::GameFile g = base_game();
+            g.strings.push_back("J");
+            g.strings.push_back("N");
+            g.methods[0].locals = {INT};
+            g.methods[0].code = instructions(set_local(0, {{O::INT, a}}) + local(0) +
+                                             std::vector<Ins>{{O::INT, m}, {O::MOD}, {O::INT, k}, {cmp}, {jump, 3},
+                                                              {O::INT, 7}, {O::PRINTSTR}, {O::JMP, 2}, {O::INT, 6},
+                                                              {O::PRINTSTR}});
+            load(g);
+            EXPECT_EQ(run_init(), jumps ? "J" : "N");
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_P(Vm, AJumpIntoARunKeepsItsInstructionsApart) {
   // REFLOCALVAR 0; INT 5; ASSIGN would be one instruction, but the JMP lands on its INT with
   // the reference already pushed (instruction 2 is never reached).
