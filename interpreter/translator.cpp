@@ -324,6 +324,26 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
       m.ops[p] = inverted;
     }
   }
+
+  // An increment of a local just before the test of that local that closes a loop becomes one
+  // with it, where no jump lands on the test; the test stays in place, passed over.
+  std::vector<char> landed(static_cast<std::size_t>(n) + 1);
+  for (int p = 0; fusion && p < n; ++p) {
+    const std::uint8_t c = m.ops[p].code;
+    if ((c < nopcodes && is_jump(c)) || (c >= VM_JEQ && c <= VM_JMODNE)) landed[static_cast<std::size_t>(m.ops[p].b)] = 1;
+  }
+  for (int p = 1; fusion && p < n; ++p) {
+    const VmOp& test = m.ops[p];
+    const VmOp& increment = m.ops[p - 1];
+    if (test.code < VM_JEQL || test.code > VM_JLEL || landed[static_cast<std::size_t>(p)] ||
+        increment.code != VM_ADDLOCAL || increment.a != test.a || increment.b != test.a || increment.c < -32768 ||
+        increment.c > 32767)
+      continue;
+    auto packed = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(increment.c)) << 16 |
+                                            static_cast<std::uint16_t>(test.c));
+    m.ops[p - 1] = VmOp{static_cast<std::uint8_t>(VM_INCJEQ + (test.code - VM_JEQL)),
+                        std::max(increment.peak, test.peak), test.a, test.b, packed};
+  }
   m.ops.resize(static_cast<std::size_t>(n) + 1);
 }
 
@@ -348,7 +368,7 @@ unsigned uses(std::uint8_t code) {
   if (code >= VM_LOCALFROMPROP && code <= VM_MULLL) return uses_a | uses_b | uses_c;
   if (code >= VM_JEQ && code <= VM_JLE) return uses_target;
   if (code >= VM_JEQI && code <= VM_JLEI) return uses_c | uses_target;
-  if (code >= VM_JEQL && code <= VM_JMODNE) return uses_a | uses_c | uses_target;
+  if (code >= VM_JEQL && code <= VM_INCJLE) return uses_a | uses_c | uses_target;
   if (code == VM_ADDLOCAL) return uses_a | uses_b | uses_c;
   if (code == VM_SETLOCALI) return uses_a | uses_b;
   return 0;  // END
@@ -369,7 +389,13 @@ std::string list_ops(const Method& m) {
     };
     if (u & uses_a) add(" a=%ld", o.a);
     if (u & uses_b) add(" b=%ld", o.b);
-    if (u & uses_c) add(" c=%ld", o.c);
+    if ((u & uses_c) && o.code >= VM_JMODEQ && o.code <= VM_INCJLE) {
+      // Two 16-bit constants in one operand.
+      add(" c=%ld", o.c >> 16);
+      add(":%ld", static_cast<std::int16_t>(o.c));
+    } else if (u & uses_c) {
+      add(" c=%ld", o.c);
+    }
     if (u & uses_target) add(" -> %ld", o.b);
     if (o.peak != 0) add(" peak=%ld", o.peak);
     out.append(line, static_cast<std::size_t>(length));

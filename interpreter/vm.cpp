@@ -489,6 +489,24 @@ op_MODI:
   COMPARE_JUMPS(GE, >=)
   COMPARE_JUMPS(LE, <=)
 #undef COMPARE_JUMPS
+#define INCREMENT_JUMP(name, op)                   \
+  op_INCJ##name: {                                 \
+    int v = int_of(bp[pc->a]) + (pc->c >> 16);     \
+    bp[pc->a] = make_int(v);                       \
+    if (int_of(bp[pc->a]) op static_cast<std::int16_t>(pc->c)) { \
+      pc = m->ops.data() + pc->b;                  \
+      DISPATCH();                                  \
+    }                                              \
+    pc += 2;                                       \
+    DISPATCH();                                    \
+  }
+  INCREMENT_JUMP(EQ, ==)
+  INCREMENT_JUMP(NE, !=)
+  INCREMENT_JUMP(GT, >)
+  INCREMENT_JUMP(LT, <)
+  INCREMENT_JUMP(GE, >=)
+  INCREMENT_JUMP(LE, <=)
+#undef INCREMENT_JUMP
 #undef JUMP_IF
 op_JMODEQ:
   if (int_of(bp[pc->a]) % (pc->c >> 16) == static_cast<std::int16_t>(pc->c)) {

@@ -42,6 +42,10 @@ enum VmCode : std::uint8_t {
   // REFLOCALVAR a; DEREF; INT m; MOD; INT k; EQ or NE; JF or JT, with m (never 0) in the high
   // 16 bits of c and k in the low 16; jump to b when the remainder is k (is not k).
   VM_JMODEQ, VM_JMODNE,
+  // ADDLOCAL of local a to itself, then the test of local a against a constant that closes a
+  // while loop (VM_JxxL): c holds the increment in its high 16 bits and the constant in its
+  // low 16; jump to b when the comparison holds, else go on after the test.
+  VM_INCJEQ, VM_INCJNE, VM_INCJGT, VM_INCJLT, VM_INCJGE, VM_INCJLE,
   VM_ADDLOCAL,              // REFLOCALVAR a; REFLOCALVAR b; DEREF; INT; ADD or SUB; ASSIGN: c added
   VM_SETLOCALI,             // REFLOCALVAR a; INT b; ASSIGN
   // An assignment whose target is pushed first and whose value is a straight expression (no
@@ -77,6 +81,7 @@ constexpr std::uint8_t vm_code(Op op) { return static_cast<std::uint8_t>(op); }
   X(LOADLOCALPROPO) X(LOADTHISPROP) X(LOADTHISPROPO) X(JEQ) X(JNE) X(JGT) X(JLT) X(JGE) X(JLE)       \
   X(JEQI) X(JNEI) X(JGTI) X(JLTI) X(JGEI) X(JLEI) X(JEQL) X(JNEL) X(JGTL) X(JLTL) X(JGEL) X(JLEL)    \
   X(JEQA) X(JNEA) X(JGTA) X(JLTA) X(JGEA) X(JLEA) X(JMODEQ) X(JMODNE)                             \
+  X(INCJEQ) X(INCJNE) X(INCJGT) X(INCJLT) X(INCJGE) X(INCJLE)                                     \
   X(ADDLOCAL) X(SETLOCALI) X(STORELOCAL) X(STOREARG) X(STOREGLOBAL) X(STORELOCALPROP)             \
   X(STORETHISPROP) X(ADDTOLOCAL) X(SUBTOLOCAL) X(MULTOLOCAL) X(CALLASSIGN) X(MOVELOCAL) X(LOCALFROMPROP)         \
   X(LOCALFROMPROPO) X(PROPFROMLOCAL) X(ADDLL) X(SUBLL) X(MULLL) X(END)

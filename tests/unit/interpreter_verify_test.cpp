@@ -241,13 +241,13 @@ TEST(Translation, FusedAndUnfusedCodeListed) {
     const char* fused;
     const char* unfused;
   } cases[] = {
-      {"a while loop: its test, its increment and its closing jump turned into the test inverted",
+      {"a while loop: its test, and its increment with its closing jump turned into the test inverted",
        // while i < 3 { i = i + 1 }
        {{O::REFLOCALVAR, 0}, {O::DEREF}, {O::INT, 3}, {O::LT}, {O::JF, 7}, {O::REFLOCALVAR, 0}, {O::REFLOCALVAR, 0},
         {O::DEREF}, {O::INT, 1}, {O::ADD}, {O::ASSIGN}, {O::JMP, -12}},
        {INT},
        "0 JGEL a=0 c=3 -> 3 peak=2\n"
-       "1 ADDLOCAL a=0 b=0 c=1 peak=3\n"
+       "1 INCJLT a=0 c=1:3 -> 1 peak=3\n"
        "2 JLTL a=0 c=3 -> 1 peak=2\n"
        "3 END\n",
        "0 REFLOCALVAR b=0\n1 DEREF\n2 INT b=3\n3 LT\n4 JF -> 12\n5 REFLOCALVAR b=0\n6 REFLOCALVAR b=0\n"

@@ -130,6 +130,10 @@ TEST_P(Vm, InstructionTable) {
        local(0) + std::vector<Ins>{{O::INT, 3}, {O::LT}, {O::JF, 12}} + print_int(local(0)) +
            set_local(0, local(0) + std::vector<Ins>{{O::INT, 1}, {O::ADD}}) + std::vector<Ins>{{O::JMP, -17}},
        {INT}, "0 1 2 "},
+      {"a while loop counting down by two",  // i = 5 while i > 0 { print i  i = i - 2 }
+       set_local(0, {{O::INT, 5}}) + local(0) + std::vector<Ins>{{O::INT, 0}, {O::GT}, {O::JF, 12}} + print_int(local(0)) +
+           set_local(0, local(0) + std::vector<Ins>{{O::INT, 2}, {O::SUB}}) + std::vector<Ins>{{O::JMP, -17}},
+       {INT}, "5 3 1 "},
       {"continue jumps to a while loop's closing jump",  // while i < 5 { i = i + 1 if i == 3 continue print i }
        local(0) + std::vector<Ins>{{O::INT, 5}, {O::LT}, {O::JF, 18}} +
            set_local(0, local(0) + std::vector<Ins>{{O::INT, 1}, {O::ADD}}) + local(0) +
