@@ -261,6 +261,18 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
                arithmetic_index(op(i + 2), 0) >= 0) {
       o = VmOp{code(first == Op::REFLOCALVAR ? VM_ADDL : VM_ADDA, arithmetic_index(op(i + 2), 0)), 1, 0, arg(i), 0};
       length = 3;
+    } else if (arithmetic_index(op(i), 0) >= 0 && arithmetic_index(op(i), 0) <= 2 && run(i, 2) &&
+               (op(i + 1) == vm_code(Op::ASSIGN) || op(i + 1) == vm_code(Op::RETFUNC))) {
+      const int base = op(i + 1) == vm_code(Op::ASSIGN) ? VM_ADDASSIGN : VM_ADDRETURN;
+      o = VmOp{code(base, arithmetic_index(op(i), 0)), 0, 0, 0, 0};
+      length = 2;
+    } else if (first == Op::REFLOCALVAR && run(i, 4) && op(i + 1) == vm_code(Op::DEREF) &&
+               op(i + 2) == vm_code(Op::REFLOCALVAR) && op(i + 3) == vm_code(Op::DEREF) &&
+               arithmetic_index(op(i + 4), 0) < 0) {
+      // Two locals pushed, unless the second is the right operand of an operator that takes a
+      // local as one.
+      o = VmOp{VM_LOADLOCAL2, 2, static_cast<std::int16_t>(arg(i)), arg(i + 2), 0};
+      length = 4;
     } else if (first == Op::CALLFUNC && run(i, 2) && op(i + 1) == vm_code(Op::ASSIGN)) {
       o = VmOp{VM_CALLASSIGN, 0, 0, arg(i), 0};
       length = 2;
@@ -364,7 +376,7 @@ unsigned uses(std::uint8_t code) {
     return uses_b;
   if (code == VM_STORELOCAL || code == VM_STOREARG || (code >= VM_ADDTOLOCAL && code <= VM_MULTOLOCAL))
     return uses_a;
-  if (code == VM_MOVELOCAL) return uses_a | uses_b;
+  if (code == VM_MOVELOCAL || code == VM_LOADLOCAL2) return uses_a | uses_b;
   if (code >= VM_LOCALFROMPROP && code <= VM_MULLL) return uses_a | uses_b | uses_c;
   if (code >= VM_JEQ && code <= VM_JLE) return uses_target;
   if (code >= VM_JEQI && code <= VM_JLEI) return uses_c | uses_target;

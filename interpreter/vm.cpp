@@ -407,6 +407,25 @@ op_STORETHISPROP:
   VARIABLE_OPERAND(SUBA, ap, -)
   VARIABLE_OPERAND(MULA, ap, *)
 #undef VARIABLE_OPERAND
+op_LOADLOCAL2:
+  s[0] = bp[pc->a];
+  s[1] = bp[pc->b];
+  s += 2;
+  NEXT();
+#define OPERATOR_ASSIGN(name, op)                                 \
+  op_##name##ASSIGN:                                              \
+  s -= 3;                                                         \
+  *deref(g, s[0]) = make_int(int_of(s[1]) op int_of(s[2]));       \
+  NEXT();                                                         \
+  op_##name##RETURN:                                              \
+  s -= 2;                                                         \
+  value = make_int(int_of(s[0]) op int_of(s[1]));                 \
+  CHECK_BALANCED();                                               \
+  goto leave;
+  OPERATOR_ASSIGN(ADD, +)
+  OPERATOR_ASSIGN(SUB, -)
+  OPERATOR_ASSIGN(MUL, *)
+#undef OPERATOR_ASSIGN
 op_MOVELOCAL:
   bp[pc->a] = bp[pc->b];
   NEXT();

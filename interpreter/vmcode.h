@@ -56,6 +56,9 @@ enum VmCode : std::uint8_t {
   // ADD, SUB or MUL whose result is such a value, stored into local a.
   VM_ADDTOLOCAL, VM_SUBTOLOCAL, VM_MULTOLOCAL,
   VM_CALLASSIGN,            // CALLFUNC b; ASSIGN: the result stored through the reference below
+  VM_ADDASSIGN, VM_SUBASSIGN, VM_MULASSIGN,  // ADD, SUB or MUL; ASSIGN
+  VM_ADDRETURN, VM_SUBRETURN, VM_MULRETURN,  // ADD, SUB or MUL; RETFUNC
+  VM_LOADLOCAL2,            // locals a and then b pushed (REFLOCALVAR a; DEREF; REFLOCALVAR b; DEREF)
   // Fused assignments whose value is one load or one operator on two locals:
   VM_MOVELOCAL,             // local a = local b
   VM_LOCALFROMPROP,         // local a = property b of the object in local c
@@ -83,7 +86,8 @@ constexpr std::uint8_t vm_code(Op op) { return static_cast<std::uint8_t>(op); }
   X(JEQA) X(JNEA) X(JGTA) X(JLTA) X(JGEA) X(JLEA) X(JMODEQ) X(JMODNE)                             \
   X(INCJEQ) X(INCJNE) X(INCJGT) X(INCJLT) X(INCJGE) X(INCJLE)                                     \
   X(ADDLOCAL) X(SETLOCALI) X(STORELOCAL) X(STOREARG) X(STOREGLOBAL) X(STORELOCALPROP)             \
-  X(STORETHISPROP) X(ADDTOLOCAL) X(SUBTOLOCAL) X(MULTOLOCAL) X(CALLASSIGN) X(MOVELOCAL) X(LOCALFROMPROP)         \
+  X(STORETHISPROP) X(ADDTOLOCAL) X(SUBTOLOCAL) X(MULTOLOCAL) X(CALLASSIGN) X(ADDASSIGN) X(SUBASSIGN) X(MULASSIGN) \
+  X(ADDRETURN) X(SUBRETURN) X(MULRETURN) X(LOADLOCAL2) X(MOVELOCAL) X(LOCALFROMPROP)         \
   X(LOCALFROMPROPO) X(PROPFROMLOCAL) X(ADDLL) X(SUBLL) X(MULLL) X(END)
 
 namespace vm_code_check {

@@ -426,6 +426,14 @@ TEST_P(Vm, CallsAndReturns) {
                          {prints}, {OBJECT, OBJECT, INT}));
   EXPECT_EQ(run_init(), "ok9 7 ");
 
+  // An operator on a call's result, assigned: L2 = 5; L2 = L2 - L0 prints (9); L2 = L2 * L2.
+  load(game_with_methods(set_local(2, {{O::INT, 5}}) +
+                             set_local(2, local(2) + local(0) + std::vector<Ins>{{O::CALLFUNC, 1}, {O::SUB}}) +
+                             print_int(local(2)) + set_local(2, local(2) + local(2) + std::vector<Ins>{{O::MUL}}) +
+                             print_int(local(2)),
+                         {prints}, {OBJECT, OBJECT, INT}));
+  EXPECT_EQ(run_init(), "ok-4 16 ");
+
   // Assigning to an argument changes only the caller's pushed copy.
   gamefile::Method assign_arg = method(VOID, std::vector<Ins>{{O::REFARG, 0}, {O::INT, 9}, {O::ASSIGN}} +
                                            print_int({{O::REFARG, 0}, {O::DEREF}}),
