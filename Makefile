@@ -6,7 +6,7 @@
 #   make bench  builds the release build and runs the side-by-side suite (umi and umc against
 #               lua5.4 and luac5.4, and luajit -joff when installed; see docs/performance.md),
 #               then the benchmark programs. BENCH_RUNS=n sets the suite's runs per figure
-#               (default 5), BENCH_ONLY=a,b its sections or workloads. Run as root without
+#               (default 7), BENCH_ONLY=a,b its sections or workloads. Run as root without
 #               lua5.4, it first tries to install Debian's lua5.4 package.
 #   make play   builds the programs, compiles the example game and plays it at the console
 
@@ -38,7 +38,7 @@ test: configure configure-asan
 	cd build && ctest --output-on-failure --no-tests=error -j $(JOBS)
 	cd build-asan && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-BENCH_RUNS ?= 5
+BENCH_RUNS ?= 7
 BENCH_ONLY ?=
 
 bench: configure

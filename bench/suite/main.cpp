@@ -3,7 +3,7 @@
 // DIR of --bin holds umc and umi; --workloads the pairs NAME.s and NAME.lua; --example the small
 // game that the startup figure loads; --work a scratch directory (created) for compiled games,
 // generated sources and the outputs of the checks. --runs sets the runs per figure (default
-// 5); --only takes section names (speed, compiler, memory, save) and workload names, separated
+// 7); --only takes section names (speed, compiler, memory, save) and workload names, separated
 // by commas. lua5.4, luac5.4 and luajit are looked up in PATH; without lua5.4 only umi's figures
 // are printed. Exits 1 when a program failed or a pair printed different results.
 #include <cstdio>
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
               "median in brackets, and a ratio is of the minima, taken from runs made in turn.\n",
               suite.runs);
   if (suite.lua) std::printf("Peers: %s", version_of(suite, {"lua5.4", "-v"}).c_str());
-  else std::printf("lua5.4 or luac5.4 is missing: umi's and umc's figures only, no ratios (Debian package lua5.4)");
+  else std::printf("Lua is missing (lua5.4 or luac5.4 not found): umi's and umc's figures only, no ratios");
   if (suite.luajit) std::printf("; %s, run with -joff", version_of(suite, {"luajit", "-v"}).c_str());
   std::printf("\n");
   std::fflush(stdout);
@@ -106,9 +106,9 @@ int main(int argc, char** argv) {
   if (suite.selected("save")) bench::run_save(suite);
 
   if (suite.noisy > 0)
-    std::printf("\nwarning: %d figures (marked !) have a median more than %.0f%% above their minimum: the machine\n"
-                "was too noisy to trust them. Run again with more runs (BENCH_RUNS=n) or on a quieter machine.\n",
-                suite.noisy, bench::kNoisySpread * 100);
+    std::printf("\nwarning: %d figure%s (marked !) had a median more than %.0f%% above the minimum: the machine\n"
+                "was too noisy to trust %s. Run again with more runs (BENCH_RUNS=n) or on a quieter machine.\n",
+                suite.noisy, suite.noisy == 1 ? "" : "s", bench::kNoisySpread * 100, suite.noisy == 1 ? "it" : "them");
   if (suite.failures > 0) {
     std::printf("\n%d checks failed (see above): those figures are not valid.\n", suite.failures);
     return 1;

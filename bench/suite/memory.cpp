@@ -47,7 +47,7 @@ bool count_restores(Suite& suite, const Command& restore, int times) {
 bool measure_saving(Suite& suite, int objects, Saving* saving) {
   std::string name = "save_" + std::to_string(objects);
   saving->objects = objects;
-  saving->times = 400000 / objects;  // the same number of objects saved at every size
+  saving->times = 800000 / objects;  // the same number of objects saved at every size
   if (!write_save_game(suite.work, name.c_str(), objects, saving->times)) {
     std::printf("cannot write %s in %s\n", name.c_str(), suite.work.c_str());
     ++suite.failures;

@@ -17,7 +17,7 @@ struct Suite {
   std::filesystem::path workloads;  // the pairs NAME.s and NAME.lua
   std::filesystem::path example;    // the small game that startup loads
   std::filesystem::path work;       // scratch: compiled games, generated sources, outputs
-  int runs = 5;
+  int runs = 7;
   std::vector<std::string> only;    // section or workload names to run; empty for all
   bool lua = false;                 // lua5.4 and luac5.4 found
   bool luajit = false;              // luajit found
