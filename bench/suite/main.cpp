@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
                 "was too noisy to trust %s. Run again with more runs (BENCH_RUNS=n) or on a quieter machine.\n",
                 suite.noisy, suite.noisy == 1 ? "" : "s", bench::kNoisySpread * 100, suite.noisy == 1 ? "it" : "them");
   if (suite.failures > 0) {
-    std::printf("\n%d checks failed (see above): those figures are not valid.\n", suite.failures);
+    std::printf("\n%d check%s failed (see above): the figures concerned are not valid.\n", suite.failures,
+                suite.failures == 1 ? "" : "s");
     return 1;
   }
   return 0;

@@ -2,7 +2,6 @@
 // by luajit -joff when it is installed), side by side. Before any timing, one run of each side
 // is checked: the game's output, with its pager's MORE lines taken out, must be the Lua
 // program's byte for byte (each Lua program ends by printing the game's last prompt, ">").
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,20 +20,21 @@ struct Workload {
   const char* what;
   const char* input;  // standard input, a file of the work directory; nullptr for /dev/null
   int repeat;         // starts of the command per figure
+  bool startup;       // the example game against an empty Lua chunk: no output to compare
 };
 
 constexpr double kTarget = 0.5;  // umi's CPU time at most this times lua5.4's
 
 constexpr Workload kWorkloads[] = {
-    {"count", "counting loop with %: 30M iterations in nested loops", nullptr, 1},
-    {"fib", "naive recursive fib 35 through method calls (30M calls)", nullptr, 1},
-    {"calls", "15M method calls with three arguments", nullptr, 1},
-    {"props", "1000 objects x 8 properties: 10M visits reading and writing all 8", nullptr, 1},
-    {"churn", "create/destroy churn, 1M objects, no other object alive", nullptr, 1},
-    {"churn_alive", "create/destroy churn, 1M objects, 1000 objects alive", nullptr, 1},
-    {"print", "printing 1M six-word lines to /dev/null", nullptr, 1},
-    {"match", "matching 100k commands in a 200-class, 320-pattern game", "match.in", 1},
-    {"startup", "start, load a small game, end at end of input (100 starts) vs lua5.4 -e ''", nullptr, 100},
+    {"count", "counting loop with %: 30M iterations in nested loops", nullptr, 1, false},
+    {"fib", "naive recursive fib 35 through method calls (30M calls)", nullptr, 1, false},
+    {"calls", "15M method calls with three arguments", nullptr, 1, false},
+    {"props", "1000 objects x 8 properties: 10M visits reading and writing all 8", nullptr, 1, false},
+    {"churn", "create/destroy churn, 1M objects, no other object alive", nullptr, 1, false},
+    {"churn_alive", "create/destroy churn, 1M objects, 1000 objects alive", nullptr, 1, false},
+    {"print", "printing 1M six-word lines to /dev/null", nullptr, 1, false},
+    {"match", "matching 100k commands in a 200-class, 320-pattern game", "match.in", 1, false},
+    {"startup", "start, load a small game, end at end of input (100 starts) vs lua5.4 -e ''", nullptr, 100, true},
 };
 
 // The game's output without the pager's lines: after every 24 line ends it writes "MORE...",
@@ -62,7 +62,7 @@ Sides commands_for(const Suite& suite, const Workload& w) {
   sides.umi.argv = {suite.umi(), w.name};
   sides.lua.argv = {"lua5.4", script};
   sides.luajit.argv = {"luajit", "-joff", script};
-  if (std::string(w.name) == "startup") {
+  if (w.startup) {
     sides.lua.argv = {"lua5.4", "-e", ""};
     sides.luajit.argv = {"luajit", "-joff", "-e", ""};
   }
@@ -112,7 +112,7 @@ bool same_output(Suite& suite, const Workload& w, const Sides& sides) {
 
 bool prepare(Suite& suite, const Workload& w) {
   std::string name = w.name;
-  if (name == "startup") return copy_to_work(suite, suite.example, "startup.s") && compile_game(suite, name);
+  if (w.startup) return copy_to_work(suite, suite.example, "startup.s") && compile_game(suite, name);
   if (name == "match") {
     if (!write_match_game(suite.work)) {
       std::printf("cannot write the matching game in %s\n", suite.work.c_str());
@@ -126,9 +126,7 @@ bool prepare(Suite& suite, const Workload& w) {
   return compile_game(suite, name);
 }
 
-bool wanted(const Suite& suite, const Workload& w) {
-  return suite.only.empty() || suite.selected("speed") || std::find(suite.only.begin(), suite.only.end(), w.name) != suite.only.end();
-}
+bool wanted(const Suite& suite, const Workload& w) { return suite.selected("speed") || suite.selected(w.name); }
 
 }  // namespace
 
@@ -149,7 +147,7 @@ void run_speed(Suite& suite) {
     if (!wanted(suite, w)) continue;
     if (!prepare(suite, w)) continue;
     Sides sides = commands_for(suite, w);
-    bool checked = std::string(w.name) == "startup" || same_output(suite, w, sides);
+    bool checked = w.startup || same_output(suite, w, sides);
     std::vector<Command> commands{sides.umi};
     if (suite.lua) commands.push_back(sides.lua);
     if (suite.lua && suite.luajit) commands.push_back(sides.luajit);
