@@ -1,11 +1,13 @@
 // The side-by-side bench suite that `make bench` runs:
 //   umvir_suite --bin DIR --workloads DIR --example FILE --work DIR [--runs N] [--only NAMES]
+//               [--cpu N]
 // DIR of --bin holds umc and umi; --workloads the pairs NAME.s and NAME.lua; --example the small
 // game that the startup figure loads; --work a scratch directory (created) for compiled games,
 // generated sources and the outputs of the checks. --runs sets the runs per figure (default
 // 7); --only takes section names (speed, compiler, memory, save) and workload names, separated
-// by commas. lua5.4, luac5.4 and luajit are looked up in PATH; without lua5.4 only umi's figures
-// are printed. Exits 1 when a program failed or a pair printed different results.
+// by commas; --cpu keeps every command on that processor. lua5.4, luac5.4 and luajit are looked
+// up in PATH; without lua5.4 only umi's figures are printed. Exits 1 when a program failed or a
+// pair printed different results.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -21,7 +23,8 @@ namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: umvir_suite --bin DIR --workloads DIR --example FILE --work DIR [--runs N] [--only NAMES]\n");
+               "usage: umvir_suite --bin DIR --workloads DIR --example FILE --work DIR [--runs N] [--only NAMES]\n"
+               "                   [--cpu N]\n");
   std::exit(2);
 }
 
@@ -37,7 +40,7 @@ std::vector<std::string> split(const std::string& text) {
   return parts;
 }
 
-void parse(int argc, char** argv, bench::Suite& suite) {
+void parse(int argc, char** argv, bench::Suite& suite, int* cpu) {
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (i + 1 == argc) usage();
@@ -48,6 +51,7 @@ void parse(int argc, char** argv, bench::Suite& suite) {
     else if (option == "--work") suite.work = fs::absolute(value);
     else if (option == "--runs") suite.runs = std::atoi(value.c_str());
     else if (option == "--only") suite.only = split(value);
+    else if (option == "--cpu") *cpu = std::atoi(value.c_str());
     else usage();
   }
   if (suite.bin.empty() || suite.workloads.empty() || suite.example.empty() || suite.work.empty() || suite.runs < 1)
@@ -76,8 +80,9 @@ std::string version_of(bench::Suite& suite, std::vector<std::string> argv) {
 
 int main(int argc, char** argv) {
   bench::Suite suite;
-  suite.launcher.start();  // first, while this process is small: see process.h
-  parse(argc, argv, suite);
+  int cpu = -1;
+  parse(argc, argv, suite, &cpu);
+  suite.launcher.start(cpu);  // before this process grows: see process.h
   std::error_code error;
   fs::create_directories(suite.work, error);
   if (error) {
@@ -98,6 +103,7 @@ int main(int argc, char** argv) {
   else std::printf("Lua is missing (lua5.4 or luac5.4 not found): umi's and umc's figures only, no ratios");
   if (suite.luajit) std::printf("; %s, run with -joff", version_of(suite, {"luajit", "-v"}).c_str());
   std::printf("\n");
+  if (cpu >= 0) std::printf("Every command is kept to processor %d.\n", cpu);
   std::fflush(stdout);
 
   if (bench::wants_speed(suite)) bench::run_speed(suite);

@@ -2,6 +2,7 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,7 +123,7 @@ bool receive_command(int fd, Command* command) {
 
 }  // namespace
 
-bool Launcher::start() {
+bool Launcher::start(int cpu) {
   int to_helper[2], from_helper[2];
   if (pipe(to_helper) != 0) return false;
   if (pipe(from_helper) != 0) {
@@ -138,6 +139,12 @@ bool Launcher::start() {
   if (pid == 0) {
     close(to_helper[1]);
     close(from_helper[0]);
+    if (cpu >= 0 && cpu < CPU_SETSIZE) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(cpu, &set);
+      sched_setaffinity(0, sizeof set, &set);  // a refusal leaves the commands free to move
+    }
     serve(to_helper[0], from_helper[1]);
   }
   close(to_helper[0]);

@@ -39,7 +39,9 @@ class Launcher {
   ~Launcher();  // ends the helper
 
   // Forks the helper; false when it cannot, and commands are then started from this process.
-  bool start();
+  // With cpu >= 0 the helper, and so every command, is kept to that processor (when the
+  // system allows it).
+  bool start(int cpu = -1);
 
   // Runs the command to its end. A child that cannot start exits with status 127.
   Usage run(const Command& command);
