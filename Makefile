@@ -3,7 +3,12 @@
 #   make asan   the same with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/bin/
 #   make test   builds the programs and the tests in both (and the benchmarks in the release
 #               build, so that they keep building) and runs every test against each
-#   make bench  builds and runs the benchmarks of the release build
+#   make bench  builds the release build and runs the side-by-side suite (umi and umc against
+#               lua5.4 and luac5.4, and luajit -joff when installed; see docs/performance.md),
+#               then the benchmark programs. BENCH_RUNS=n sets the suite's runs per figure
+#               (default 7), BENCH_ONLY=a,b its sections or workloads, BENCH_CPU=n keeps
+#               its commands on processor n. Run as root without lua5.4, it first tries to
+#               install Debian's lua5.4 package.
 #   make play   builds the programs, compiles the example game and plays it at the console
 
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -34,8 +39,17 @@ test: configure configure-asan
 	cd build && ctest --output-on-failure --no-tests=error -j $(JOBS)
 	cd build-asan && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
+BENCH_RUNS ?= 7
+BENCH_ONLY ?=
+BENCH_CPU ?=
+
 bench: configure
+	@if [ "$$(id -u)" = 0 ] && ! command -v lua5.4 >/dev/null 2>&1; then \
+	  DEBIAN_FRONTEND=noninteractive apt-get install -y -q lua5.4 </dev/null || echo "lua5.4 could not be installed"; fi
 	cmake --build build -j $(JOBS)
+	build/bench/umvir_suite --bin build/bin --workloads bench/workloads --example examples/lighthouse.s \
+	  --work build/bench/suite --runs $(BENCH_RUNS) \
+	  $(if $(BENCH_ONLY),--only $(BENCH_ONLY)) $(if $(BENCH_CPU),--cpu $(BENCH_CPU))
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 play: all
