@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+#include "format/gamefile.h"
+
 struct CodeGen {
   // The type stack: a type code per entry, optionally with REFERENCE_FLAG added.
   static constexpr int type_stack_size = 256;
@@ -15,6 +17,10 @@ struct CodeGen {
   // Positions of the placeholders not yet bound to a loop, innermost last. A loop binds those
   // emitted since its body began, so each placeholder is rewritten once.
   std::vector<int> pending_placeholders;
+
+  // The code vector of the method compiled last, emptied, for the next one: one vector grows to
+  // the largest method instead of one per method.
+  std::vector<Instruction> spare_code;
 
   // Starts the code of a new method body: no loop is open.
   void start_method() { pending_placeholders.clear(); }

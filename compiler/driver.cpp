@@ -34,6 +34,7 @@ int compile_and_write(void* data, std::size_t stack_size) {
   job->compiler.nesting.stack = StackGuard(stack_size);
   const char* game = job->game.c_str();
   compile(job->compiler);
+  job->compiler.lexer.release_source();
   write_game_file(job->compiler, game);
   if (job->compiler.diagnostics.failed()) remove_game_file(game);
   return job->compiler.diagnostics.failed() ? 1 : 0;

@@ -53,6 +53,8 @@ class Lexer {
   Lexer& operator=(const Lexer&) = delete;
 
   void next_token();
+  // Gives the source's text back once the last token (T_EOF) is read.
+  void release_source() { source_.release(); }
 
   int token() const { return token_; }
   const TokenValue& value() const { return value_; }

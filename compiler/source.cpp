@@ -97,6 +97,13 @@ Source::~Source() {
   if (block_ != nullptr) ::munmap(block_, block_size_);
 }
 
+void Source::release() {
+  if (block_ != nullptr) ::munmap(block_, block_size_);
+  block_ = nullptr;
+  std::string().swap(text_);
+  data_ = nullptr;
+}
+
 void Source::read_chunk() {
   // The last byte of the block stays free: the file's size is all that is read.
   std::size_t room = block_size_ - 1 - end_;

@@ -34,6 +34,8 @@ class Source {
   bool complete() const { return complete_; }
   // Reads the next chunk (when there is one) and gives back the pages wholly below keep_from.
   void read_more(std::size_t keep_from);
+  // Gives the whole text back, once the lexer is done with it; the end and the bound remain.
+  void release();
   // No less than the length of the whole text: the size of the file, or of the text in memory.
   std::size_t size_bound() const { return bound_; }
 

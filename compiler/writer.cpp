@@ -1,5 +1,6 @@
 #include "compiler/writer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -25,18 +26,18 @@ void remove_partial_file() { remove_game_file(out_name.c_str()); }
 using SortedWords = std::vector<const char*>;
 
 int vocabulary_index(const SortedWords& vocab, const Name* word) {
-  const char* key = word->text;
-  auto* result = static_cast<const char* const*>(
-      std::bsearch(&key, vocab.data(), vocab.size(), sizeof vocab[0], compare_word_ptrs));
-  UMC_CHECK(result);
-  return static_cast<int>(result - vocab.data());
+  UMC_CHECK(word->word >= 0 && static_cast<std::size_t>(word->word) < vocab.size());
+  return word->word;
 }
 
-// The vocabulary's words in its order.
+// The vocabulary's words in its order; each word's Name learns its position.
 SortedWords sorted_vocabulary(const Tables& tables) {
   SortedWords vocab;
   vocab.reserve(tables.vocabulary.size());
-  for (const Name* word : tables.vocabulary) vocab.push_back(word->text);
+  for (Name* word : tables.vocabulary) {
+    word->word = static_cast<int>(vocab.size());
+    vocab.push_back(word->text);
+  }
   return vocab;
 }
 
@@ -56,9 +57,8 @@ int pattern_entry(const SortedWords& vocab, const MethodRecord& method, const Na
   return vocabulary_index(vocab, word);
 }
 
-// The method's code is taken, not copied: the writer is the last to need it, and the game's
-// largest table must not be held twice.
-gamefile::Method method_record(const SortedWords& vocab, MethodRecord& method) {
+// The record of a method but its code, which is unpacked only as the method is written.
+gamefile::Method method_record(const SortedWords& vocab, const MethodRecord& method) {
   gamefile::Method m;
   m.type = static_cast<std::int16_t>(method.type);
   m.arguments.reserve(method.arguments.size());
@@ -73,7 +73,6 @@ gamefile::Method method_record(const SortedWords& vocab, MethodRecord& method) {
       entries.push_back(static_cast<std::int16_t>(pattern_entry(vocab, method, word)));
   }
   m.message = static_cast<std::int16_t>(method.message);
-  m.code = std::move(method.code);
   return m;
 }
 
@@ -108,7 +107,7 @@ gamefile::GameFile game_records(Compiler& compiler, const SortedWords& vocab) {
   game.init = static_cast<std::int16_t>(compiler.names.keyword(K_INIT)->method);
   game.select_addressee = static_cast<std::int16_t>(compiler.names.keyword(K_SELECT_ADDRESSEE)->method);
   game.methods.reserve(tables.methods.size());
-  for (MethodRecord& method : tables.methods) game.methods.push_back(method_record(vocab, method));
+  for (const MethodRecord& method : tables.methods) game.methods.push_back(method_record(vocab, method));
   return game;
 }
 
@@ -120,7 +119,7 @@ void check_count(Compiler& compiler, std::size_t count, const char* what) {
   if (count > max_count) compiler.error("Too many %s (%zu, at most 32767)", what, count);
 }
 
-void check_method(Compiler& compiler, const MethodRecord& method, const gamefile::Method& record) {
+void check_method(Compiler& compiler, const MethodRecord& method) {
   bool command = !method.verbs.empty();
   bool selector_method = method.type == static_cast<int>(Type::INT) && method.arguments.empty();
   const char* name = method.name->text;
@@ -137,10 +136,10 @@ void check_method(Compiler& compiler, const MethodRecord& method, const gamefile
     if (pattern.words.size() > max_count) compiler.error("Too many words in a verb pattern of method \"%s\"", name);
   if (method.message != -1 && !selector_method)
     compiler.error("Non-selector method \"%s\" should not have message", name);
-  for (const Instruction& instruction : record.code) {
+  method.packed.for_each([&compiler](Instruction instruction) {
     if (instruction.opcode == BREAK_PLACEHOLDER) compiler.error("BREAK outside loop");
     if (instruction.opcode == CONTINUE_PLACEHOLDER) compiler.error("CONTINUE outside loop");
-  }
+  });
 }
 
 void check_game(Compiler& compiler, const gamefile::GameFile& game) {
@@ -171,7 +170,7 @@ void check_game(Compiler& compiler, const gamefile::GameFile& game) {
     if (!select->arguments.empty()) compiler.error("Select addressee method should not take arguments");
   }
 
-  for (std::size_t m = 0; m < tables.methods.size(); ++m) check_method(compiler, tables.methods[m], game.methods[m]);
+  for (const MethodRecord& method : tables.methods) check_method(compiler, method);
 }
 
 }  // namespace
@@ -186,10 +185,21 @@ void write_game_file(Compiler& compiler, const char* name) {
   // Everything the writing needs is allocated before the file exists.
   out_name = name;
   gamefile::GameFile game = game_records(compiler, sorted_vocabulary(compiler.tables));
+  // One code vector, as large as the largest method's, takes each method's code in turn.
+  std::size_t longest = 0;
+  for (const MethodRecord& method : compiler.tables.methods) longest = std::max(longest, method.packed.size());
+  std::vector<Instruction> code;
+  code.reserve(longest);
   BinFile out = checked_create(name);
   set_fatal_cleanup(remove_partial_file);
   check_game(compiler, game);
-  gamefile::write_game(out, game);
+  gamefile::write_game_head(out, game);
+  for (std::size_t m = 0; m < game.methods.size(); ++m) {
+    compiler.tables.methods[m].packed.unpack(code);
+    std::swap(game.methods[m].code, code);
+    gamefile::write_method(out, game.methods[m]);
+    std::swap(game.methods[m].code, code);
+  }
   checked_close(out);
   set_fatal_cleanup(nullptr);
 }

@@ -80,6 +80,13 @@ class Writer {
 }  // namespace
 
 void write_game(BinFile& out, const GameFile& game) {
+  write_game_head(out, game);
+  for (const Method& m : game.methods) write_method(out, m);
+}
+
+void write_method(BinFile& out, const Method& method) { Writer(out).method(method); }
+
+void write_game_head(BinFile& out, const GameFile& game) {
   checked_write(out, game_magic.data(), game_magic.size());
   Writer w(out);
   w.count(game.strings.size());
@@ -93,7 +100,6 @@ void write_game(BinFile& out, const GameFile& game) {
   w.count(game.methods.size());
   w.word(game.init);
   w.word(game.select_addressee);
-  for (const Method& m : game.methods) w.method(m);
 }
 
 }  // namespace gamefile
