@@ -15,19 +15,44 @@ constexpr std::array<bool, 256> operand_table = [] {
   table[BREAK_PLACEHOLDER] = table[CONTINUE_PLACEHOLDER] = true;
   return table;
 }();
-static_assert(CONTINUE_PLACEHOLDER < 256, "every opcode the compiler emits fits in a byte");
 
-bool short_operand(std::int16_t operand) { return operand >= 0 && operand < 0xFF; }
+// The opcodes that take an operand, in order: their place here picks their range of codes.
+struct ShortForms {
+  std::array<std::uint16_t, 256> opcode_of{};  // by place
+  std::array<int, 256> place_of{};             // by opcode, -1 for none
+  unsigned count = 0;
+};
+constexpr ShortForms short_forms = [] {
+  ShortForms forms;
+  for (int& place : forms.place_of) place = -1;
+  for (unsigned op = 0; op < 256; ++op) {
+    if (!operand_table[op]) continue;
+    forms.place_of[op] = static_cast<int>(forms.count);
+    forms.opcode_of[forms.count++] = static_cast<std::uint16_t>(op);
+  }
+  return forms;
+}();
+
+static_assert(CONTINUE_PLACEHOLDER < PackedCode::plain_codes, "every opcode the compiler emits has a code of its own");
+static_assert(PackedCode::plain_codes + short_forms.count * PackedCode::short_operands <= 256, "the short forms fit in a byte");
+
+bool byte_operand(std::int16_t operand) { return operand >= 0 && operand < 0xFF; }
 
 }  // namespace
 
 bool PackedCode::has_operand(std::uint16_t opcode) { return operand_table[opcode]; }
 
+Instruction PackedCode::short_form(std::uint8_t code) {
+  unsigned index = code - plain_codes;
+  return {short_forms.opcode_of[index / short_operands], static_cast<std::int16_t>(index % short_operands)};
+}
+
 PackedCode::PackedCode(const std::vector<Instruction>& code) : count_(code.size()) {
   std::size_t bytes = 0;
   for (const Instruction& instruction : code) {
     UMC_CHECK(instruction.opcode < 256);
-    bytes += !has_operand(instruction.opcode) ? 1 : short_operand(instruction.operand) ? 2 : 4;
+    bool small = instruction.operand >= 0 && instruction.operand < static_cast<int>(short_operands);
+    bytes += !has_operand(instruction.opcode) || small ? 1 : byte_operand(instruction.operand) ? 2 : 4;
   }
   if (bytes == 0) return;
   bytes_.reset(new std::uint8_t[bytes]);
@@ -38,8 +63,13 @@ PackedCode::PackedCode(const std::vector<Instruction>& code) : count_(code.size(
       UMC_CHECK(instruction.operand == 0);
       continue;
     }
+    if (instruction.operand >= 0 && instruction.operand < static_cast<int>(short_operands)) {
+      auto place = static_cast<unsigned>(short_forms.place_of[instruction.opcode]);
+      p[-1] = static_cast<std::uint8_t>(plain_codes + place * short_operands + static_cast<unsigned>(instruction.operand));
+      continue;
+    }
     auto bits = static_cast<std::uint16_t>(instruction.operand);
-    if (short_operand(instruction.operand)) {
+    if (byte_operand(instruction.operand)) {
       *p++ = static_cast<std::uint8_t>(bits);
     } else {
       *p++ = 0xFF;

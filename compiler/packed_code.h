@@ -1,9 +1,12 @@
-// A compiled method's code as the compiler keeps it until the game file is written: each
-// instruction as its opcode byte, followed, for an instruction that takes an operand (and for
-// the break and continue placeholders), by the operand in one byte when it is 0 to 254 and
-// otherwise by the byte 255 and the operand's two bytes, low first. Every other instruction's
-// operand is 0 (emit makes sure of it), so none is kept. A method's code takes about a third
-// of its size as instructions, and exactly the bytes it needs.
+// A compiled method's code as the compiler keeps it until the game file is written.
+//
+// An instruction without an operand is its opcode byte (every such operand is 0: emit makes
+// sure of it). An instruction that takes an operand (the break and continue placeholders
+// included) with an operand from 0 to short_operands - 1 is one byte, a code of its own past
+// the opcodes; with any other operand it is its opcode byte followed by the operand in one
+// byte when it is below 255, or by the byte 255 and the operand's two bytes, low first. Most
+// instructions take one byte and a method's code has exactly the bytes it needs: about a third
+// of its size as instructions.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +18,10 @@
 
 class PackedCode {
  public:
+  // The codes of the opcodes and placeholders, and how many operands of each opcode that
+  // takes one have a code of their own.
+  static constexpr unsigned plain_codes = 48, short_operands = 14;
+
   PackedCode() = default;
   explicit PackedCode(const std::vector<Instruction>& code);
 
@@ -33,7 +40,10 @@ class PackedCode {
 
  private:
   static bool has_operand(std::uint16_t opcode);
+  // The instruction that a byte past the plain codes stands for.
+  static Instruction short_form(std::uint8_t code);
   static Instruction next(const std::uint8_t*& p) {
+    if (*p >= plain_codes) return short_form(*p++);
     Instruction instruction{*p++, 0};
     if (has_operand(instruction.opcode)) {
       if (*p != 0xFF) {

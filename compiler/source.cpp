@@ -14,7 +14,7 @@ namespace {
 
 // The chunk read ahead of the lexer; and how far behind the lexer a page must lie before it
 // is given back (the lexer copies every token's text, so nothing behind it is read again).
-constexpr std::size_t chunk_size = 256u << 10;
+constexpr std::size_t chunk_size = 64u << 10;
 
 // Drops carriage returns from text[0, length) in place and cuts it at a byte 26; returns the
 // length kept, and sets cut when a byte 26 was found.
