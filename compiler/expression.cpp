@@ -204,10 +204,15 @@ constexpr BinaryOperator binary_operators[] = {
     {'+', Op::ADD, 4}, {'-', Op::SUB, 4}, {'*', Op::MUL, 5}, {'/', Op::DIV, 5}, {'%', Op::MOD, 5},
 };
 
-// The binary operator at the current token, or null.
+// The binary operator at the current token, or null: a keyword token is looked up by its name,
+// any other by its token.
 const BinaryOperator* current_operator(const Compiler& c) {
-  for (const BinaryOperator& op : binary_operators)
-    if (op.token == T_IDENT ? c.is_keyword(op.keyword) : c.token() == op.token) return &op;
+  int token = c.token();
+  for (const BinaryOperator& op : binary_operators) {
+    if (op.token != token) continue;
+    if (op.token != T_IDENT) return &op;
+    if (c.value().name == c.names.keyword(op.keyword)) return &op;
+  }
   return nullptr;
 }
 

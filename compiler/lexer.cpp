@@ -138,9 +138,23 @@ void Lexer::scan_string() {
   }
 }
 
+// Skips white space from the lookahead on: runs of it are scanned in the text, line feeds
+// counted as they pass.
+void Lexer::skip_space() {
+  while (is_space(ch_)) {
+    const char* p = data_ + position_;
+    const char* end = data_ + end_;
+    int lines = 0;
+    for (; p < end && is_space(*p); ++p) lines += *p == '\n';
+    line_ += lines;
+    position_ = static_cast<std::size_t>(p - data_);
+    next_char();
+  }
+}
+
 void Lexer::next_token() {
   for (;;) {
-    while (is_space(ch_)) next_char();
+    skip_space();
     if (is_letter(ch_) || ch_ == '_') return scan_identifier();
     if (is_digit(ch_)) return scan_number();
     switch (ch_) {

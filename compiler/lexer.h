@@ -76,6 +76,7 @@ class Lexer {
     }
   }
   void next_char_reading();
+  void skip_space();
   // Reads ahead until a whole token's longest text lies after the lookahead, or the source ends.
   void read_ahead();
   bool store(std::size_t& length, int c);

@@ -12,6 +12,13 @@ constexpr std::string_view keyword_texts[NKEYWORDS] = {
 };
 
 constexpr std::size_t first_slots = 1024;
+
+// Names are short: a plain loop beats a call to memcmp.
+bool same_spelling(const char* kept, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (kept[i] != text[i]) return false;
+  return true;
+}
 constexpr std::size_t text_block_size = 64u << 10;
 
 }  // namespace
@@ -53,8 +60,7 @@ void Names::grow() {
 Name* Names::intern(std::string_view text, std::uint32_t hash) {
   std::size_t at = hash & mask_;
   for (Name* name; (name = slots_[at]) != nullptr; at = (at + 1) & mask_) {
-    if (name->hash == hash && name->length == text.size() && std::memcmp(name->text, text.data(), text.size()) == 0)
-      return name;
+    if (name->hash == hash && name->length == text.size() && same_spelling(name->text, text)) return name;
   }
   Name& name = names_.emplace_back();
   name.text = keep_text(text);

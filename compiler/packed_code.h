@@ -10,18 +10,53 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "compiler/placeholders.h"
 #include "format/gamefile.h"
+#include "format/opcodes.h"
+
+namespace packed_code {
+
+// The codes of the opcodes and placeholders, and how many operands of each opcode that takes
+// one have a code of their own.
+inline constexpr unsigned plain_codes = 48, short_operands = 14;
+static_assert(CONTINUE_PLACEHOLDER < plain_codes, "every opcode the compiler emits has a code of its own");
+
+// What a code byte stands for: an instruction whole, or an opcode whose operand follows.
+struct Code {
+  std::uint8_t opcode = 0;
+  std::uint8_t operand = 0;  // a short form's operand
+  bool operand_follows = false;
+};
+
+struct Codes {
+  std::array<Code, 256> of_byte{};          // decoding
+  std::array<int, plain_codes> first_short{};  // encoding: an opcode's first short code, -1 for none
+};
+
+inline constexpr Codes codes = [] {
+  Codes table;
+  unsigned next = plain_codes;
+  for (unsigned op = 0; op < plain_codes; ++op) {
+    bool operand = op == BREAK_PLACEHOLDER || op == CONTINUE_PLACEHOLDER ||
+                   (op < static_cast<unsigned>(nopcodes) && opcode_table[op].takes_operand());
+    table.of_byte[op] = {static_cast<std::uint8_t>(op), 0, operand};
+    table.first_short[op] = -1;
+    if (!operand) continue;
+    table.first_short[op] = static_cast<int>(next);
+    for (unsigned k = 0; k < short_operands; ++k) table.of_byte[next++] = {static_cast<std::uint8_t>(op), static_cast<std::uint8_t>(k), false};
+  }
+  return table;
+}();
+
+}  // namespace packed_code
 
 class PackedCode {
  public:
-  // The codes of the opcodes and placeholders, and how many operands of each opcode that
-  // takes one have a code of their own.
-  static constexpr unsigned plain_codes = 48, short_operands = 14;
-
   PackedCode() = default;
   explicit PackedCode(const std::vector<Instruction>& code);
 
@@ -39,13 +74,10 @@ class PackedCode {
   }
 
  private:
-  static bool has_operand(std::uint16_t opcode);
-  // The instruction that a byte past the plain codes stands for.
-  static Instruction short_form(std::uint8_t code);
   static Instruction next(const std::uint8_t*& p) {
-    if (*p >= plain_codes) return short_form(*p++);
-    Instruction instruction{*p++, 0};
-    if (has_operand(instruction.opcode)) {
+    const packed_code::Code& code = packed_code::codes.of_byte[*p++];
+    Instruction instruction{code.opcode, code.operand};
+    if (code.operand_follows) {
       if (*p != 0xFF) {
         instruction.operand = static_cast<std::int16_t>(*p++);
       } else {
