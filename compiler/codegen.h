@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "format/gamefile.h"
@@ -21,6 +22,8 @@ struct CodeGen {
   // The code vector of the method compiled last, emptied, for the next one: one vector grows to
   // the largest method instead of one per method.
   std::vector<Instruction> spare_code;
+  // Where a method's code is packed before it is kept.
+  std::vector<std::uint8_t> pack_scratch;
 
   // Starts the code of a new method body: no loop is open.
   void start_method() { pending_placeholders.clear(); }

@@ -108,7 +108,7 @@ void method_declaration(Compiler& c) {
   long total = 0;
   while (c.token() != '}') total += statement(c, current);
   if (total > max_method_code) c.error("Method too large");
-  current.packed = PackedCode(current.code);
+  current.packed = PackedCode(current.code, c.code.pack_scratch);
   c.code.spare_code = std::move(current.code);
   current.code = {};
   c.next_token();

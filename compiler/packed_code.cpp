@@ -1,5 +1,7 @@
 #include "compiler/packed_code.h"
 
+#include <cstring>
+
 #include "compiler/diagnostics.h"
 
 namespace {
@@ -10,45 +12,43 @@ using packed_code::short_operands;
 
 // (The table is built at compile time: short forms past the last byte would not compile.)
 
-// The bytes of one instruction.
-std::size_t packed_size(Instruction instruction) {
-  int first = codes.first_short[instruction.opcode];
-  if (first < 0 || (instruction.operand >= 0 && instruction.operand < static_cast<int>(short_operands))) return 1;
-  return instruction.operand >= 0 && instruction.operand < 0xFF ? 2 : 4;
-}
-
 }  // namespace
 
-PackedCode::PackedCode(const std::vector<Instruction>& code) : count_(code.size()) {
-  std::size_t bytes = 0;
+PackedCode::PackedCode(const std::vector<Instruction>& code) {
+  std::vector<std::uint8_t> scratch;
+  *this = PackedCode(code, scratch);
+}
+
+PackedCode::PackedCode(const std::vector<Instruction>& code, std::vector<std::uint8_t>& scratch) : count_(code.size()) {
+  // No instruction takes more than four bytes.
+  scratch.resize(code.size() * 4);
+  std::uint8_t* p = scratch.data();
   for (const Instruction& instruction : code) {
     UMC_CHECK(instruction.opcode < plain_codes);
-    bytes += packed_size(instruction);
+    int first = codes.first_short[instruction.opcode];
+    int operand = instruction.operand;
+    if (first < 0) {
+      UMC_CHECK(operand == 0);
+      *p++ = static_cast<std::uint8_t>(instruction.opcode);
+    } else if (operand >= 0 && operand < static_cast<int>(short_operands)) {
+      *p++ = static_cast<std::uint8_t>(first + operand);
+    } else if (operand >= 0 && operand < 0xFF) {
+      p[0] = static_cast<std::uint8_t>(instruction.opcode);
+      p[1] = static_cast<std::uint8_t>(operand);
+      p += 2;
+    } else {
+      auto bits = static_cast<std::uint16_t>(operand);
+      p[0] = static_cast<std::uint8_t>(instruction.opcode);
+      p[1] = 0xFF;
+      p[2] = static_cast<std::uint8_t>(bits & 0xFF);
+      p[3] = static_cast<std::uint8_t>(bits >> 8);
+      p += 4;
+    }
   }
+  auto bytes = static_cast<std::size_t>(p - scratch.data());
   if (bytes == 0) return;
   bytes_.reset(new std::uint8_t[bytes]);
-  std::uint8_t* p = bytes_.get();
-  for (const Instruction& instruction : code) {
-    int first = codes.first_short[instruction.opcode];
-    if (first < 0) {
-      UMC_CHECK(instruction.operand == 0);
-      *p++ = static_cast<std::uint8_t>(instruction.opcode);
-      continue;
-    }
-    if (instruction.operand >= 0 && instruction.operand < static_cast<int>(short_operands)) {
-      *p++ = static_cast<std::uint8_t>(first + instruction.operand);
-      continue;
-    }
-    *p++ = static_cast<std::uint8_t>(instruction.opcode);
-    auto bits = static_cast<std::uint16_t>(instruction.operand);
-    if (instruction.operand >= 0 && instruction.operand < 0xFF) {
-      *p++ = static_cast<std::uint8_t>(bits);
-    } else {
-      *p++ = 0xFF;
-      *p++ = static_cast<std::uint8_t>(bits & 0xFF);
-      *p++ = static_cast<std::uint8_t>(bits >> 8);
-    }
-  }
+  std::memcpy(bytes_.get(), scratch.data(), bytes);
 }
 
 void PackedCode::unpack(std::vector<Instruction>& into) const {

@@ -59,6 +59,9 @@ class PackedCode {
  public:
   PackedCode() = default;
   explicit PackedCode(const std::vector<Instruction>& code);
+  // The same, packing in scratch first (its contents are lost): the caller keeps one scratch
+  // vector for every method, so packing is one pass and the packed code has its exact size.
+  PackedCode(const std::vector<Instruction>& code, std::vector<std::uint8_t>& scratch);
 
   // The number of instructions.
   std::size_t size() const { return count_; }
