@@ -1,12 +1,33 @@
 #include "compiler/lexer.h"
 
+#include <array>
+
 #include "support/text.h"
 
 namespace {
 
-bool is_space(int c) { return (c >= 9 && c <= 13) || c == 32; }
-bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+// The classes of the lookahead's values, -1 (the end) to 255, as bits.
+enum : std::uint8_t { SPACE = 1, LETTER = 2, DIGIT = 4, UNDERSCORE = 8, CAPITAL = 16 };
+constexpr std::array<std::uint8_t, 257> char_classes = [] {
+  std::array<std::uint8_t, 257> classes{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t bits = 0;
+    if ((c >= 9 && c <= 13) || c == 32) bits |= SPACE;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) bits |= LETTER;
+    if (c >= 'A' && c <= 'Z') bits |= CAPITAL;
+    if (c >= '0' && c <= '9') bits |= DIGIT;
+    if (c == '_') bits |= UNDERSCORE;
+    classes[static_cast<std::size_t>(c + 1)] = bits;
+  }
+  return classes;
+}();
+
+// The class bits of a lookahead value (-1 to 255) or of a byte of the text.
+std::uint8_t char_class(int c) { return char_classes[static_cast<std::size_t>(c + 1)]; }
+std::uint8_t byte_class(char c) { return char_classes[static_cast<std::size_t>(static_cast<unsigned char>(c)) + 1]; }
+
+bool is_space(int c) { return (char_class(c) & SPACE) != 0; }
+
 
 }  // namespace
 
@@ -60,12 +81,12 @@ void Lexer::scan_identifier() {
   std::uint32_t hash = name_hash_start;
   bool capitals = false;
   for (; p < limit; ++p) {
+    std::uint8_t bits = char_classes[static_cast<std::size_t>(*p) + 1];
+    if ((bits & (LETTER | DIGIT | UNDERSCORE)) == 0) break;
     unsigned c = *p;
-    if (c >= 'A' && c <= 'Z') {
+    if (bits & CAPITAL) {
       c += 32;
       capitals = true;
-    } else if (!(is_letter(static_cast<int>(c)) || is_digit(static_cast<int>(c)) || c == '_')) {
-      break;
     }
     hash = name_hash_step(hash, static_cast<unsigned char>(c));
   }
@@ -92,7 +113,7 @@ void Lexer::scan_number() {
   const char* limit = data_ + end_;
   const char* p = start;
   std::uint16_t number = 0;
-  for (; p < limit && is_digit(*p); ++p) number = static_cast<std::uint16_t>(number * 10 + (*p - '0'));
+  for (; p < limit && (byte_class(*p) & DIGIT) != 0; ++p) number = static_cast<std::uint16_t>(number * 10 + (*p - '0'));
   if (static_cast<std::size_t>(p - start) >= text_size) return fail(LexError::NUMBER_TOO_LONG);
   token_ = T_NUMBER;
   value_.number = static_cast<std::int16_t>(number);
@@ -145,7 +166,7 @@ void Lexer::skip_space() {
     const char* p = data_ + position_;
     const char* end = data_ + end_;
     int lines = 0;
-    for (; p < end && is_space(*p); ++p) lines += *p == '\n';
+    for (; p < end && (byte_class(*p) & SPACE) != 0; ++p) lines += *p == '\n';
     line_ += lines;
     position_ = static_cast<std::size_t>(p - data_);
     next_char();
@@ -155,8 +176,9 @@ void Lexer::skip_space() {
 void Lexer::next_token() {
   for (;;) {
     skip_space();
-    if (is_letter(ch_) || ch_ == '_') return scan_identifier();
-    if (is_digit(ch_)) return scan_number();
+    std::uint8_t bits = char_class(ch_);
+    if (bits & (LETTER | UNDERSCORE)) return scan_identifier();
+    if (bits & DIGIT) return scan_number();
     switch (ch_) {
       case '"':
         scan_string();

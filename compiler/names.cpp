@@ -13,12 +13,6 @@ constexpr std::string_view keyword_texts[NKEYWORDS] = {
 
 constexpr std::size_t first_slots = 1024;
 
-// Names are short: a plain loop beats a call to memcmp.
-bool same_spelling(const char* kept, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (kept[i] != text[i]) return false;
-  return true;
-}
 constexpr std::size_t text_block_size = 64u << 10;
 
 }  // namespace
@@ -57,11 +51,7 @@ void Names::grow() {
   mask_ = mask;
 }
 
-Name* Names::intern(std::string_view text, std::uint32_t hash) {
-  std::size_t at = hash & mask_;
-  for (Name* name; (name = slots_[at]) != nullptr; at = (at + 1) & mask_) {
-    if (name->hash == hash && name->length == text.size() && same_spelling(name->text, text)) return name;
-  }
+Name* Names::add(std::string_view text, std::uint32_t hash, std::size_t at) {
   Name& name = names_.emplace_back();
   name.text = keep_text(text);
   name.length = static_cast<std::uint32_t>(text.size());

@@ -64,12 +64,25 @@ class Names {
   Names& operator=(const Names&) = delete;
 
   // The one Name of this spelling, created on first use; hash is name_hash(text).
-  Name* intern(std::string_view text, std::uint32_t hash);
+  Name* intern(std::string_view text, std::uint32_t hash) {
+    std::size_t at = hash & mask_;
+    for (Name* name; (name = slots_[at]) != nullptr; at = (at + 1) & mask_)
+      if (name->hash == hash && name->length == text.size() && same_spelling(name->text, text)) return name;
+    return add(text, hash, at);
+  }
   Name* intern(std::string_view text) { return intern(text, name_hash(text)); }
 
   Name* keyword(Keyword keyword) const { return keywords_[keyword]; }
 
  private:
+  // Names are short: a plain loop beats a call to memcmp.
+  static bool same_spelling(const char* kept, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (kept[i] != text[i]) return false;
+    return true;
+  }
+  // A new Name in the free slot at.
+  Name* add(std::string_view text, std::uint32_t hash, std::size_t at);
   void grow();
   const char* keep_text(std::string_view text);
 

@@ -25,6 +25,7 @@ PackedCode::PackedCode(const std::vector<Instruction>& code, std::vector<std::ui
   std::uint8_t* p = scratch.data();
   for (const Instruction& instruction : code) {
     UMC_CHECK(instruction.opcode < plain_codes);
+    placeholders_ |= instruction.opcode >= nopcodes;
     int first = codes.first_short[instruction.opcode];
     int operand = instruction.operand;
     if (first < 0) {

@@ -65,6 +65,8 @@ class PackedCode {
 
   // The number of instructions.
   std::size_t size() const { return count_; }
+  // Whether any instruction is a break or continue placeholder.
+  bool has_placeholders() const { return placeholders_; }
 
   // Replaces the contents of into with the instructions; allocates nothing when into has room.
   void unpack(std::vector<Instruction>& into) const;
@@ -93,4 +95,5 @@ class PackedCode {
 
   std::unique_ptr<std::uint8_t[]> bytes_;
   std::size_t count_ = 0;
+  bool placeholders_ = false;
 };

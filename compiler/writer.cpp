@@ -136,7 +136,7 @@ void check_method(Compiler& compiler, const MethodRecord& method) {
     if (pattern.words.size() > max_count) compiler.error("Too many words in a verb pattern of method \"%s\"", name);
   if (method.message != -1 && !selector_method)
     compiler.error("Non-selector method \"%s\" should not have message", name);
-  method.packed.for_each([&compiler](Instruction instruction) {
+  if (method.packed.has_placeholders()) method.packed.for_each([&compiler](Instruction instruction) {
     if (instruction.opcode == BREAK_PLACEHOLDER) compiler.error("BREAK outside loop");
     if (instruction.opcode == CONTINUE_PLACEHOLDER) compiler.error("CONTINUE outside loop");
   });
