@@ -57,24 +57,57 @@ int pattern_entry(const SortedWords& vocab, const MethodRecord& method, const Na
   return vocabulary_index(vocab, word);
 }
 
-// The record of a method but its code, which is unpacked only as the method is written.
-gamefile::Method method_record(const SortedWords& vocab, const MethodRecord& method) {
-  gamefile::Method m;
-  m.type = static_cast<std::int16_t>(method.type);
-  m.arguments.reserve(method.arguments.size());
-  for (const Argument& a : method.arguments)
-    m.arguments.push_back({static_cast<std::int16_t>(a.type), static_cast<std::int16_t>(a.selector)});
-  m.locals = type_codes(method.locals);
-  m.patterns.reserve(method.verbs.size());
-  for (const Phrase& pattern : method.verbs) {
-    gamefile::Phrase& entries = m.patterns.emplace_back();
-    entries.reserve(pattern.words.size());
-    for (const Name* word : pattern.words)
-      entries.push_back(static_cast<std::int16_t>(pattern_entry(vocab, method, word)));
+// Writes the methods one record at a time. The record is sized, before the file exists, for
+// the largest of each of its parts over all methods (the n-th verb pattern for the longest
+// n-th pattern), so that filling it for each method in turn allocates nothing, and the game's
+// methods are never held as records all at once.
+class MethodWriter {
+ public:
+  explicit MethodWriter(const Tables& tables) {
+    std::size_t arguments = 0, locals = 0, code = 0;
+    std::vector<std::size_t> pattern_words;
+    for (const MethodRecord& method : tables.methods) {
+      arguments = std::max(arguments, method.arguments.size());
+      locals = std::max(locals, method.locals.size());
+      code = std::max(code, method.packed.size());
+      if (method.verbs.size() > pattern_words.size()) pattern_words.resize(method.verbs.size());
+      for (std::size_t k = 0; k < method.verbs.size(); ++k)
+        pattern_words[k] = std::max(pattern_words[k], method.verbs[k].words.size());
+    }
+    record_.arguments.reserve(arguments);
+    record_.locals.reserve(locals);
+    record_.code.reserve(code);
+    record_.patterns.reserve(pattern_words.size());
+    patterns_.resize(pattern_words.size());
+    for (std::size_t k = 0; k < pattern_words.size(); ++k) patterns_[k].reserve(pattern_words[k]);
   }
-  m.message = static_cast<std::int16_t>(method.message);
-  return m;
-}
+
+  void write(BinFile& out, const SortedWords& vocab, const MethodRecord& method) {
+    gamefile::Method& m = record_;
+    m.type = static_cast<std::int16_t>(method.type);
+    m.arguments.clear();
+    for (const Argument& a : method.arguments)
+      m.arguments.push_back({static_cast<std::int16_t>(a.type), static_cast<std::int16_t>(a.selector)});
+    m.locals.clear();
+    for (const Variable& v : method.locals) m.locals.push_back(static_cast<std::int16_t>(v.type));
+    // The pattern vectors move into the record and back, keeping their room.
+    m.patterns.clear();
+    for (std::size_t k = 0; k < method.verbs.size(); ++k) {
+      gamefile::Phrase& entries = m.patterns.emplace_back(std::move(patterns_[k]));
+      entries.clear();
+      for (const Name* word : method.verbs[k].words)
+        entries.push_back(static_cast<std::int16_t>(pattern_entry(vocab, method, word)));
+    }
+    m.message = static_cast<std::int16_t>(method.message);
+    method.packed.unpack(m.code);
+    gamefile::write_method(out, m);
+    for (std::size_t k = 0; k < m.patterns.size(); ++k) patterns_[k] = std::move(m.patterns[k]);
+  }
+
+ private:
+  gamefile::Method record_;
+  std::vector<gamefile::Phrase> patterns_;
+};
 
 // The first method of that name, or null.
 const MethodRecord* first_method(const Compiler& compiler, Keyword keyword) {
@@ -82,8 +115,8 @@ const MethodRecord* first_method(const Compiler& compiler, Keyword keyword) {
   return index < 0 ? nullptr : &compiler.tables.methods[static_cast<std::size_t>(index)];
 }
 
-// The records of the whole game. The compiler's strings and code move into them: nothing reads
-// those tables afterwards.
+// The records of the whole game but its methods, which are made one at a time as they are
+// written. The compiler's strings move into them: nothing reads that table afterwards.
 gamefile::GameFile game_records(Compiler& compiler, const SortedWords& vocab) {
   Tables& tables = compiler.tables;
   gamefile::GameFile game;
@@ -106,8 +139,6 @@ gamefile::GameFile game_records(Compiler& compiler, const SortedWords& vocab) {
   // the file is then not kept).
   game.init = static_cast<std::int16_t>(compiler.names.keyword(K_INIT)->method);
   game.select_addressee = static_cast<std::int16_t>(compiler.names.keyword(K_SELECT_ADDRESSEE)->method);
-  game.methods.reserve(tables.methods.size());
-  for (const MethodRecord& method : tables.methods) game.methods.push_back(method_record(vocab, method));
   return game;
 }
 
@@ -184,22 +215,14 @@ void remove_game_file(const char* name) {
 void write_game_file(Compiler& compiler, const char* name) {
   // Everything the writing needs is allocated before the file exists.
   out_name = name;
-  gamefile::GameFile game = game_records(compiler, sorted_vocabulary(compiler.tables));
-  // One code vector, as large as the largest method's, takes each method's code in turn.
-  std::size_t longest = 0;
-  for (const MethodRecord& method : compiler.tables.methods) longest = std::max(longest, method.packed.size());
-  std::vector<Instruction> code;
-  code.reserve(longest);
+  SortedWords vocab = sorted_vocabulary(compiler.tables);
+  gamefile::GameFile game = game_records(compiler, vocab);
+  MethodWriter methods(compiler.tables);
   BinFile out = checked_create(name);
   set_fatal_cleanup(remove_partial_file);
   check_game(compiler, game);
-  gamefile::write_game_head(out, game);
-  for (std::size_t m = 0; m < game.methods.size(); ++m) {
-    compiler.tables.methods[m].packed.unpack(code);
-    std::swap(game.methods[m].code, code);
-    gamefile::write_method(out, game.methods[m]);
-    std::swap(game.methods[m].code, code);
-  }
+  gamefile::write_game_head(out, game, compiler.tables.methods.size());
+  for (const MethodRecord& method : compiler.tables.methods) methods.write(out, vocab, method);
   checked_close(out);
   set_fatal_cleanup(nullptr);
 }

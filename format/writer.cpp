@@ -80,13 +80,13 @@ class Writer {
 }  // namespace
 
 void write_game(BinFile& out, const GameFile& game) {
-  write_game_head(out, game);
+  write_game_head(out, game, game.methods.size());
   for (const Method& m : game.methods) write_method(out, m);
 }
 
 void write_method(BinFile& out, const Method& method) { Writer(out).method(method); }
 
-void write_game_head(BinFile& out, const GameFile& game) {
+void write_game_head(BinFile& out, const GameFile& game, std::size_t methods) {
   checked_write(out, game_magic.data(), game_magic.size());
   Writer w(out);
   w.count(game.strings.size());
@@ -97,7 +97,7 @@ void write_game_head(BinFile& out, const GameFile& game) {
   for (const std::string& word : game.vocabulary) w.text(word);
   w.count(game.classes.size());
   for (const Class& c : game.classes) w.phrases(c.phrases);
-  w.count(game.methods.size());
+  w.count(methods);
   w.word(game.init);
   w.word(game.select_addressee);
 }
