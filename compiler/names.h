@@ -32,7 +32,6 @@ struct Name {
   int argument = -1, argument_scope = -1;
   // The position of this name in the sorted vocabulary, once the writer has sorted it.
   int word = -1;
-  bool in_vocabulary = false;  // a phrase or pattern word
   std::uint32_t length = 0;    // bytes of the spelling
   std::uint32_t hash = 0;
 };

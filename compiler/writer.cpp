@@ -1,7 +1,6 @@
 #include "compiler/writer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +11,6 @@
 #include "compiler/placeholders.h"
 #include "format/writer.h"
 #include "support/checked.h"
-#include "support/text.h"
 
 namespace {
 
