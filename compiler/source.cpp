@@ -73,8 +73,8 @@ Source::Source(const char* name) : name_(name) {
     end_ = bound_ = text_.size();
     return;
   }
-  // One block of the file's size and one byte more (a file that grows meanwhile is read as far
-  // as that size), with room to spare as a string of that size would take.
+  // One block of the file's size and two bytes more, as a string of the file's size would have
+  // taken: a source too large for memory is refused with the same count as ever.
   bound_ = static_cast<std::size_t>(info.st_size);
   std::size_t wanted = bound_ + 2;
   void* block = ::mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -105,7 +105,8 @@ void Source::release() {
 }
 
 void Source::read_chunk() {
-  // The last byte of the block stays free: the file's size is all that is read.
+  // The block's last byte stays free; whatever the file holds beyond the block (it grew after
+  // it was opened) is not read.
   std::size_t room = block_size_ - 1 - end_;
   std::size_t want = room < chunk_size ? room : chunk_size;
   ssize_t got;
