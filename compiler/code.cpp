@@ -1,28 +1,13 @@
 #include "compiler/code.h"
 
-int emit(MethodRecord& method, std::uint16_t opcode, int operand) {
-  UMC_CHECK(operand == 0 || opcode >= nopcodes || opcode_table[opcode].takes_operand());
-  method.code.push_back({opcode, static_cast<std::int16_t>(operand)});
-  return static_cast<int>(method.code.size()) - 1;
-}
-
 void set_jump_distance(MethodRecord& method, int position, int distance) {
   Instruction& jump = method.code[static_cast<std::size_t>(position)];
   UMC_CHECK(jump.opcode < nopcodes && opcode_table[jump.opcode].jumps());
   jump.operand = static_cast<std::int16_t>(distance);
 }
 
-void push(Compiler& compiler, int type) {
-  CodeGen& code = compiler.code;
-  if (code.depth == CodeGen::type_stack_size) compiler.fatal("Expression too complex");
-  code.types[static_cast<std::size_t>(code.depth++)] = type;
-}
-
-int pop(Compiler& compiler) {
-  CodeGen& code = compiler.code;
-  if (code.depth == 0) compiler.fatal("Void type used in expression");
-  return code.types[static_cast<std::size_t>(--code.depth)];
-}
+void type_stack_full(Compiler& compiler) { compiler.fatal("Expression too complex"); }
+void type_stack_empty(Compiler& compiler) { compiler.fatal("Void type used in expression"); }
 
 namespace {
 

@@ -14,7 +14,11 @@
 
 // Appends an instruction; returns its position in the method's code. Only an instruction that
 // takes an operand (the instruction table says which) or a placeholder is given a nonzero one.
-int emit(MethodRecord& method, std::uint16_t opcode, int operand);
+inline int emit(MethodRecord& method, std::uint16_t opcode, int operand) {
+  UMC_CHECK(operand == 0 || opcode >= nopcodes || opcode_table[opcode].takes_operand());
+  method.code.push_back({opcode, static_cast<std::int16_t>(operand)});
+  return static_cast<int>(method.code.size()) - 1;
+}
 inline int emit(MethodRecord& method, Op opcode, int operand = 0) {
   return emit(method, static_cast<std::uint16_t>(opcode), operand);
 }
@@ -23,8 +27,18 @@ void set_jump_distance(MethodRecord& method, int position, int distance);
 
 // The type stack of the compiler's code generator; the fatal errors "Expression too complex"
 // when it is full and "Void type used in expression" when it is empty.
-void push(Compiler& compiler, int type);
-int pop(Compiler& compiler);
+[[noreturn]] void type_stack_full(Compiler& compiler);
+[[noreturn]] void type_stack_empty(Compiler& compiler);
+inline void push(Compiler& compiler, int type) {
+  CodeGen& code = compiler.code;
+  if (code.depth == CodeGen::type_stack_size) type_stack_full(compiler);
+  code.types[static_cast<std::size_t>(code.depth++)] = type;
+}
+inline int pop(Compiler& compiler) {
+  CodeGen& code = compiler.code;
+  if (code.depth == 0) type_stack_empty(compiler);
+  return code.types[static_cast<std::size_t>(--code.depth)];
+}
 void require_int(Compiler& compiler);
 void require_str(Compiler& compiler);
 void require_object(Compiler& compiler);

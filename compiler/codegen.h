@@ -4,7 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
+
+#include "format/gamefile.h"
 
 struct CodeGen {
   // The type stack: a type code per entry, optionally with REFERENCE_FLAG added.
@@ -15,6 +18,12 @@ struct CodeGen {
   // Positions of the placeholders not yet bound to a loop, innermost last. A loop binds those
   // emitted since its body began, so each placeholder is rewritten once.
   std::vector<int> pending_placeholders;
+
+  // The code vector of the method compiled last, emptied, for the next one: one vector grows to
+  // the largest method instead of one per method.
+  std::vector<Instruction> spare_code;
+  // Where a method's code is packed before it is kept.
+  std::vector<std::uint8_t> pack_scratch;
 
   // Starts the code of a new method body: no loop is open.
   void start_method() { pending_placeholders.clear(); }

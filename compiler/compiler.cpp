@@ -2,7 +2,9 @@
 
 #include <cstdarg>
 
-Compiler::Compiler(std::string source, std::FILE* messages) : lexer(names, std::move(source)), diagnostics(messages) {}
+Compiler::Compiler(std::string source, std::FILE* messages) : Compiler(Source(std::move(source)), messages) {}
+
+Compiler::Compiler(Source source, std::FILE* messages) : lexer(names, std::move(source)), diagnostics(messages) {}
 
 void Compiler::error(const char* format, ...) {
   std::va_list args;

@@ -20,6 +20,7 @@
 struct Compiler {
   // A compilation of the source's bytes, reporting to messages.
   Compiler(std::string source, std::FILE* messages);
+  Compiler(Source source, std::FILE* messages);
   Compiler(const Compiler&) = delete;
   Compiler& operator=(const Compiler&) = delete;
 

@@ -101,11 +101,16 @@ void method_declaration(Compiler& c) {
     Variable local = variable_declaration(c);
     c.tables.add_local(method, local.name, local.type);
   }
+  method.code = std::move(c.code.spare_code);
+  method.code.clear();
   MethodRecord& current = c.tables.add_method(std::move(method));
   c.code.start_method();
   long total = 0;
   while (c.token() != '}') total += statement(c, current);
   if (total > max_method_code) c.error("Method too large");
+  current.packed = PackedCode(current.code, c.code.pack_scratch);
+  c.code.spare_code = std::move(current.code);
+  current.code = {};
   c.next_token();
 }
 

@@ -1,7 +1,6 @@
 #include "compiler/driver.h"
 
 #include <cstring>
-#include <sys/stat.h>
 
 #include "compiler/compiler.h"
 #include "compiler/declarations.h"
@@ -24,29 +23,6 @@ std::string game_file_name(const char* argument) {
   return name;
 }
 
-// The bytes of the source file (opened in mode "r"); a file that cannot be opened or read ends
-// the program.
-std::string read_source(const char* name) {
-  std::FILE* stream = checked_fopen(name, "r");
-  // Read straight into the string: a regular file's size is known, so it takes one block of
-  // exactly that size; anything else (or a file that grows meanwhile) grows it step by step.
-  std::string bytes;
-  struct stat info {};
-  if (::fstat(::fileno(stream), &info) == 0 && S_ISREG(info.st_mode)) bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
-  std::size_t length = 0;
-  for (;;) {
-    if (length == bytes.size()) bytes.resize(bytes.size() < (1u << 16) ? (1u << 16) : bytes.size() * 2);
-    std::size_t got = std::fread(bytes.data() + length, 1, bytes.size() - length, stream);
-    length += got;
-    if (got == 0 || std::feof(stream) || std::ferror(stream)) break;
-  }
-  // A source that opens but cannot be read (a directory, say) is as unreadable as a missing one.
-  if (std::ferror(stream)) fatal("ERROR - Can't open file %s in mode %s", name, "r");
-  std::fclose(stream);
-  bytes.resize(length);
-  return bytes;
-}
-
 struct CompileJob {
   Compiler& compiler;
   const std::string& game;
@@ -58,6 +34,7 @@ int compile_and_write(void* data, std::size_t stack_size) {
   job->compiler.nesting.stack = StackGuard(stack_size);
   const char* game = job->game.c_str();
   compile(job->compiler);
+  job->compiler.lexer.release_source();
   write_game_file(job->compiler, game);
   if (job->compiler.diagnostics.failed()) remove_game_file(game);
   return job->compiler.diagnostics.failed() ? 1 : 0;
@@ -66,6 +43,10 @@ int compile_and_write(void* data, std::size_t stack_size) {
 }  // namespace
 
 int compile_game(std::string source, const std::string& game, std::FILE* messages) {
+  return compile_game(Source(std::move(source)), game, messages);
+}
+
+int compile_game(Source source, const std::string& game, std::FILE* messages) {
   Compiler compiler(std::move(source), messages);
   CompileJob job{compiler, game};
   // The parser recurses as deeply as the source nests, so it runs on a stack sized for it.
@@ -80,6 +61,5 @@ int run_compiler(int argc, char** argv) {
   std::printf("%s\n", UMVIR_BANNER("compiler"));
   if (argc != 2 || std::strcmp(argv[1], "?") == 0) fatal("Usage: umc filename");
   std::string source = add_extension(argv[1], ".s");
-  std::string bytes = read_source(source.c_str());
-  return compile_game(std::move(bytes), game_file_name(argv[1]), stdout);
+  return compile_game(Source(source.c_str()), game_file_name(argv[1]), stdout);
 }

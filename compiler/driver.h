@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "compiler/source.h"
+
 // The whole program: returns the exit status.
 int run_compiler(int argc, char** argv);
 
@@ -13,3 +15,4 @@ int run_compiler(int argc, char** argv);
 // parser runs on a stack sized for the source. Returns the exit status, 0 or 1; a fatal error
 // ends the program.
 int compile_game(std::string source, const std::string& game, std::FILE* messages);
+int compile_game(Source source, const std::string& game, std::FILE* messages);

@@ -204,11 +204,38 @@ constexpr BinaryOperator binary_operators[] = {
     {'+', Op::ADD, 4}, {'-', Op::SUB, 4}, {'*', Op::MUL, 5}, {'/', Op::DIV, 5}, {'%', Op::MOD, 5},
 };
 
+// The row of the table for a token (and, for an identifier, a keyword), or null.
+constexpr const BinaryOperator* operator_row(int token, Keyword keyword = NKEYWORDS) {
+  for (const BinaryOperator& op : binary_operators)
+    if (op.token == token && op.keyword == keyword) return &op;
+  return nullptr;
+}
+
+template <int token, Keyword keyword = NKEYWORDS>
+constexpr const BinaryOperator* row_of = operator_row(token, keyword);
+
 // The binary operator at the current token, or null.
 const BinaryOperator* current_operator(const Compiler& c) {
-  for (const BinaryOperator& op : binary_operators)
-    if (op.token == T_IDENT ? c.is_keyword(op.keyword) : c.token() == op.token) return &op;
-  return nullptr;
+  switch (c.token()) {
+    case T_IDENT: {
+      const Name* name = c.value().name;
+      if (name == c.names.keyword(K_OR)) return row_of<T_IDENT, K_OR>;
+      if (name == c.names.keyword(K_AND)) return row_of<T_IDENT, K_AND>;
+      return nullptr;
+    }
+    case T_EQ: return row_of<T_EQ>;
+    case T_NE: return row_of<T_NE>;
+    case T_GE: return row_of<T_GE>;
+    case T_LE: return row_of<T_LE>;
+    case '>': return row_of<'>'>;
+    case '<': return row_of<'<'>;
+    case '+': return row_of<'+'>;
+    case '-': return row_of<'-'>;
+    case '*': return row_of<'*'>;
+    case '/': return row_of<'/'>;
+    case '%': return row_of<'%'>;
+    default: return nullptr;
+  }
 }
 
 // Equality, after its right operand: the right operand's type decides what the left one must

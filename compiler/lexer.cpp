@@ -1,36 +1,60 @@
 #include "compiler/lexer.h"
 
+#include <array>
+
 #include "support/text.h"
 
 namespace {
 
-bool is_space(int c) { return (c >= 9 && c <= 13) || c == 32; }
-bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-// Drops carriage returns and ends the text at a byte 26, in place, so the source is held once.
-std::string source_text(std::string&& bytes) {
-  std::size_t kept = 0;
-  for (char c : bytes) {
-    if (c == 26) break;
-    if (c != '\r') bytes[kept++] = c;
+// The classes of the lookahead's values, -1 (the end) to 255, as bits.
+enum : std::uint8_t { SPACE = 1, LETTER = 2, DIGIT = 4, UNDERSCORE = 8, CAPITAL = 16 };
+constexpr std::array<std::uint8_t, 257> char_classes = [] {
+  std::array<std::uint8_t, 257> classes{};
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t bits = 0;
+    if ((c >= 9 && c <= 13) || c == 32) bits |= SPACE;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) bits |= LETTER;
+    if (c >= 'A' && c <= 'Z') bits |= CAPITAL;
+    if (c >= '0' && c <= '9') bits |= DIGIT;
+    if (c == '_') bits |= UNDERSCORE;
+    classes[static_cast<std::size_t>(c + 1)] = bits;
   }
-  bytes.resize(kept);
-  return std::move(bytes);
-}
+  return classes;
+}();
+
+// The class bits of a lookahead value (-1 to 255) or of a byte of the text.
+std::uint8_t char_class(int c) { return char_classes[static_cast<std::size_t>(c + 1)]; }
+std::uint8_t byte_class(char c) { return char_classes[static_cast<std::size_t>(static_cast<unsigned char>(c)) + 1]; }
+
+bool is_space(int c) { return (char_class(c) & SPACE) != 0; }
+
 
 }  // namespace
 
-Lexer::Lexer(Names& names, std::string source) : names_(names), source_(source_text(std::move(source))) {
+Lexer::Lexer(Names& names, std::string source) : Lexer(names, Source(std::move(source))) {}
+
+Lexer::Lexer(Names& names, Source source) : names_(names), source_(std::move(source)) {
+  data_ = source_.data();
+  end_ = source_.end();
   next_char();
 }
 
-void Lexer::next_char() {
-  if (position_ < source_.size()) {
-    ch_ = static_cast<unsigned char>(source_[position_++]);
-    if (ch_ == '\n') ++line_;
+void Lexer::next_char_reading() {
+  while (position_ == end_ && !source_.complete()) {
+    source_.read_more(position_ > 0 ? position_ - 1 : 0);
+    end_ = source_.end();
+  }
+  if (position_ < end_) {
+    next_char();
   } else {
     ch_ = -1;
+  }
+}
+
+void Lexer::read_ahead() {
+  while (!source_.complete() && end_ - position_ < text_size) {
+    source_.read_more(position_ > 0 ? position_ - 1 : 0);
+    end_ = source_.end();
   }
 }
 
@@ -44,6 +68,57 @@ void Lexer::fail(LexError error, int character) {
 bool Lexer::store(std::size_t& length, int c) {
   text_[length++] = static_cast<char>(c);
   return length < text_size;
+}
+
+// An identifier, started with the lookahead on its first character: scanned in the source's
+// text, lower-cased (into the token buffer only when it has a capital) and hashed as it goes.
+// Sets the token.
+void Lexer::scan_identifier() {
+  read_ahead();
+  const auto* start = reinterpret_cast<const unsigned char*>(data_) + position_ - 1;
+  const auto* limit = reinterpret_cast<const unsigned char*>(data_) + end_;
+  const unsigned char* p = start;
+  std::uint32_t hash = name_hash_start;
+  bool capitals = false;
+  for (; p < limit; ++p) {
+    std::uint8_t bits = char_classes[static_cast<std::size_t>(*p) + 1];
+    if ((bits & (LETTER | DIGIT | UNDERSCORE)) == 0) break;
+    unsigned c = *p;
+    if (bits & CAPITAL) {
+      c += 32;
+      capitals = true;
+    }
+    hash = name_hash_step(hash, static_cast<unsigned char>(c));
+  }
+  auto length = static_cast<std::size_t>(p - start);
+  if (length >= text_size) return fail(LexError::IDENTIFIER_TOO_LONG);
+  std::string_view text(reinterpret_cast<const char*>(start), length);
+  if (capitals) {
+    for (std::size_t i = 0; i < length; ++i) {
+      char c = text[i];
+      text_[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+    text = std::string_view(text_.data(), length);
+  }
+  token_ = T_IDENT;
+  value_.name = names_.intern(text, hash);
+  position_ = static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(data_));
+  next_char();
+}
+
+// A number, started with the lookahead on its first digit; it wraps around in 16 bits.
+void Lexer::scan_number() {
+  read_ahead();
+  const char* start = data_ + position_ - 1;
+  const char* limit = data_ + end_;
+  const char* p = start;
+  std::uint16_t number = 0;
+  for (; p < limit && (byte_class(*p) & DIGIT) != 0; ++p) number = static_cast<std::uint16_t>(number * 10 + (*p - '0'));
+  if (static_cast<std::size_t>(p - start) >= text_size) return fail(LexError::NUMBER_TOO_LONG);
+  token_ = T_NUMBER;
+  value_.number = static_cast<std::int16_t>(number);
+  position_ = static_cast<std::size_t>(p - data_);
+  next_char();
 }
 
 // A string literal, started with the lookahead on its opening quote. Sets the token.
@@ -84,31 +159,26 @@ void Lexer::scan_string() {
   }
 }
 
+// Skips white space from the lookahead on: runs of it are scanned in the text, line feeds
+// counted as they pass.
+void Lexer::skip_space() {
+  while (is_space(ch_)) {
+    const char* p = data_ + position_;
+    const char* end = data_ + end_;
+    int lines = 0;
+    for (; p < end && (byte_class(*p) & SPACE) != 0; ++p) lines += *p == '\n';
+    line_ += lines;
+    position_ = static_cast<std::size_t>(p - data_);
+    next_char();
+  }
+}
+
 void Lexer::next_token() {
   for (;;) {
-    while (is_space(ch_)) next_char();
-    if (is_letter(ch_) || ch_ == '_') {
-      std::size_t length = 0;
-      do {
-        if (!store(length, ch_ >= 'A' && ch_ <= 'Z' ? ch_ + 32 : ch_)) return fail(LexError::IDENTIFIER_TOO_LONG);
-        next_char();
-      } while (is_letter(ch_) || is_digit(ch_) || ch_ == '_');
-      token_ = T_IDENT;
-      value_.name = names_.intern(std::string_view(text_.data(), length));
-      return;
-    }
-    if (is_digit(ch_)) {
-      std::size_t length = 0;
-      std::uint16_t number = 0;
-      do {
-        if (!store(length, ch_)) return fail(LexError::NUMBER_TOO_LONG);
-        number = static_cast<std::uint16_t>(number * 10 + (ch_ - '0'));
-        next_char();
-      } while (is_digit(ch_));
-      token_ = T_NUMBER;
-      value_.number = static_cast<std::int16_t>(number);
-      return;
-    }
+    skip_space();
+    std::uint8_t bits = char_class(ch_);
+    if (bits & (LETTER | UNDERSCORE)) return scan_identifier();
+    if (bits & DIGIT) return scan_number();
     switch (ch_) {
       case '"':
         scan_string();

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "compiler/names.h"
+#include "compiler/source.h"
 
 enum Token : int {
   T_ERROR = -2,
@@ -47,29 +48,48 @@ class Lexer {
   // Scans the bytes of a source, interning identifiers into names; the first character is
   // read, no token yet (the current token is T_EOF until next_token).
   Lexer(Names& names, std::string source);
+  Lexer(Names& names, Source source);
   Lexer(const Lexer&) = delete;
   Lexer& operator=(const Lexer&) = delete;
 
   void next_token();
+  // Gives the source's text back once the last token (T_EOF) is read.
+  void release_source() { source_.release(); }
 
   int token() const { return token_; }
   const TokenValue& value() const { return value_; }
   int line() const { return line_; }
-  // The length of the source text, carriage returns dropped.
-  std::size_t size() const { return source_.size(); }
+  // No less than the length of the source text, carriage returns dropped: that length for a
+  // text in memory, the file's size for a file.
+  std::size_t size() const { return source_.size_bound(); }
 
  private:
   // The longest token text, and one byte more, that a token may have.
   static constexpr std::size_t text_size = 10240;
 
-  void next_char();
+  void next_char() {
+    if (position_ < end_) {
+      ch_ = static_cast<unsigned char>(data_[position_++]);
+      if (ch_ == '\n') ++line_;
+    } else {
+      next_char_reading();
+    }
+  }
+  void next_char_reading();
+  void skip_space();
+  // Reads ahead until a whole token's longest text lies after the lookahead, or the source ends.
+  void read_ahead();
   bool store(std::size_t& length, int c);
+  void scan_identifier();
+  void scan_number();
   void fail(LexError error, int character = 0);
   void scan_string();
 
   Names& names_;
-  std::string source_;  // carriage returns dropped, cut at the first byte 26
-  std::size_t position_ = 0;
+  Source source_;
+  const char* data_ = nullptr;  // the source's text
+  std::size_t end_ = 0;         // bytes of it read so far
+  std::size_t position_ = 0;    // the byte after the lookahead
   int ch_ = -1;         // lookahead: a byte 0 to 255, or -1 at end of file
   int line_ = 1;        // 1 at start, plus one for every line feed read
   int token_ = T_EOF;   // kind of the current token: a Token or a one-character operator

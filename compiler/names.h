@@ -6,12 +6,19 @@
 // arguments costs a constant time however large the program grows, while keeping the meaning
 // "the first record with that name". Those indices describe one compilation, so the Names
 // belong to it: each compilation interns its own.
+//
+// Spellings are found through an open-addressing hash table. The lexer lower-cases identifiers
+// before they are interned, so the spelling is compared byte for byte; nothing depends on the
+// order in which names are held (the vocabulary is sorted by the writer).
 #pragma once
 
 #include <array>
-#include <map>
-#include <string>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 struct Name {
   const char* text = nullptr;  // the spelling, held by the Names that interned it
@@ -23,6 +30,10 @@ struct Name {
   // First local variable and argument of this name in the method whose scope stamp matches.
   int local = -1, local_scope = -1;
   int argument = -1, argument_scope = -1;
+  // The position of this name in the sorted vocabulary, once the writer has sorted it.
+  int word = -1;
+  std::uint32_t length = 0;    // bytes of the spelling
+  std::uint32_t hash = 0;
 };
 
 // The keyword table, interned in this order before the first token is read.
@@ -34,6 +45,15 @@ enum Keyword {
   NKEYWORDS
 };
 
+// The hash of a spelling, as intern computes it; the lexer computes it as it scans.
+constexpr std::uint32_t name_hash_start = 2166136261u;
+constexpr std::uint32_t name_hash_step(std::uint32_t hash, unsigned char byte) { return (hash ^ byte) * 16777619u; }
+inline std::uint32_t name_hash(std::string_view text) {
+  std::uint32_t hash = name_hash_start;
+  for (char c : text) hash = name_hash_step(hash, static_cast<unsigned char>(c));
+  return hash;
+}
+
 // The interned names of one compilation; the keywords are interned on construction. A Name
 // stays in place (and valid) as long as its Names does.
 class Names {
@@ -42,13 +62,35 @@ class Names {
   Names(const Names&) = delete;
   Names& operator=(const Names&) = delete;
 
-  // The one Name of this spelling, created on first use.
-  Name* intern(std::string_view text);
+  // The one Name of this spelling, created on first use; hash is name_hash(text).
+  Name* intern(std::string_view text, std::uint32_t hash) {
+    std::size_t at = hash & mask_;
+    for (Name* name; (name = slots_[at]) != nullptr; at = (at + 1) & mask_)
+      if (name->hash == hash && name->length == text.size() && same_spelling(name->text, text)) return name;
+    return add(text, hash, at);
+  }
+  Name* intern(std::string_view text) { return intern(text, name_hash(text)); }
 
   Name* keyword(Keyword keyword) const { return keywords_[keyword]; }
 
  private:
-  // Ordered by spelling, so that names fed in sorted order cost no more than shuffled ones.
-  std::map<std::string, Name, std::less<>> names_;
+  // Names are short: a plain loop beats a call to memcmp.
+  static bool same_spelling(const char* kept, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (kept[i] != text[i]) return false;
+    return true;
+  }
+  // A new Name in the free slot at.
+  Name* add(std::string_view text, std::uint32_t hash, std::size_t at);
+  void grow();
+  const char* keep_text(std::string_view text);
+
+  std::deque<Name> names_;       // a deque: a Name never moves
+  std::vector<Name*> slots_;     // the hash table, a power of two in size; null is free
+  std::size_t mask_ = 0;
+  // The spellings, terminated, in blocks that never move.
+  std::vector<std::unique_ptr<char[]>> text_blocks_;
+  std::size_t text_left_ = 0;
+  char* text_next_ = nullptr;
   std::array<Name*, NKEYWORDS> keywords_{};
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compiler/names.h"
+#include "compiler/packed_code.h"
 #include "format/gamefile.h"
 
 // Orders names by their spelling, byte by byte: the order of the game file's vocabulary.
@@ -50,7 +51,10 @@ struct MethodRecord {
   std::vector<Phrase> verbs;
   int message = -1;
   std::vector<Variable> locals;
+  // The code while the method is being compiled; once it is complete, the code is packed and
+  // this vector handed on to the next method.
   std::vector<Instruction> code;
+  PackedCode packed;
 };
 
 // The tables of one compilation. The Names they point to belong to the same compilation.
@@ -60,7 +64,7 @@ struct Tables {
   std::vector<Variable> properties;
   std::vector<ClassRecord> classes;
   std::deque<MethodRecord> methods;  // a deque: the method being compiled stays in place
-  std::set<const Name*, BySpelling> vocabulary;  // every phrase and pattern word, each once
+  std::set<Name*, BySpelling> vocabulary;  // every phrase and pattern word, each once
 
   // The number of a new string entry; appends the text.
   int add_string(std::string_view text);

@@ -1,6 +1,6 @@
 #include "compiler/writer.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +11,6 @@
 #include "compiler/placeholders.h"
 #include "format/writer.h"
 #include "support/checked.h"
-#include "support/text.h"
 
 namespace {
 
@@ -25,18 +24,18 @@ void remove_partial_file() { remove_game_file(out_name.c_str()); }
 using SortedWords = std::vector<const char*>;
 
 int vocabulary_index(const SortedWords& vocab, const Name* word) {
-  const char* key = word->text;
-  auto* result = static_cast<const char* const*>(
-      std::bsearch(&key, vocab.data(), vocab.size(), sizeof vocab[0], compare_word_ptrs));
-  UMC_CHECK(result);
-  return static_cast<int>(result - vocab.data());
+  UMC_CHECK(word->word >= 0 && static_cast<std::size_t>(word->word) < vocab.size());
+  return word->word;
 }
 
-// The vocabulary's words in its order.
+// The vocabulary's words in its order; each word's Name learns its position.
 SortedWords sorted_vocabulary(const Tables& tables) {
   SortedWords vocab;
   vocab.reserve(tables.vocabulary.size());
-  for (const Name* word : tables.vocabulary) vocab.push_back(word->text);
+  for (Name* word : tables.vocabulary) {
+    word->word = static_cast<int>(vocab.size());
+    vocab.push_back(word->text);
+  }
   return vocab;
 }
 
@@ -56,26 +55,57 @@ int pattern_entry(const SortedWords& vocab, const MethodRecord& method, const Na
   return vocabulary_index(vocab, word);
 }
 
-// The method's code is taken, not copied: the writer is the last to need it, and the game's
-// largest table must not be held twice.
-gamefile::Method method_record(const SortedWords& vocab, MethodRecord& method) {
-  gamefile::Method m;
-  m.type = static_cast<std::int16_t>(method.type);
-  m.arguments.reserve(method.arguments.size());
-  for (const Argument& a : method.arguments)
-    m.arguments.push_back({static_cast<std::int16_t>(a.type), static_cast<std::int16_t>(a.selector)});
-  m.locals = type_codes(method.locals);
-  m.patterns.reserve(method.verbs.size());
-  for (const Phrase& pattern : method.verbs) {
-    gamefile::Phrase& entries = m.patterns.emplace_back();
-    entries.reserve(pattern.words.size());
-    for (const Name* word : pattern.words)
-      entries.push_back(static_cast<std::int16_t>(pattern_entry(vocab, method, word)));
+// Writes the methods one record at a time. The record is sized, before the file exists, for
+// the largest of each of its parts over all methods (the n-th verb pattern for the longest
+// n-th pattern), so that filling it for each method in turn allocates nothing, and the game's
+// methods are never held as records all at once.
+class MethodWriter {
+ public:
+  explicit MethodWriter(const Tables& tables) {
+    std::size_t arguments = 0, locals = 0, code = 0;
+    std::vector<std::size_t> pattern_words;
+    for (const MethodRecord& method : tables.methods) {
+      arguments = std::max(arguments, method.arguments.size());
+      locals = std::max(locals, method.locals.size());
+      code = std::max(code, method.packed.size());
+      if (method.verbs.size() > pattern_words.size()) pattern_words.resize(method.verbs.size());
+      for (std::size_t k = 0; k < method.verbs.size(); ++k)
+        pattern_words[k] = std::max(pattern_words[k], method.verbs[k].words.size());
+    }
+    record_.arguments.reserve(arguments);
+    record_.locals.reserve(locals);
+    record_.code.reserve(code);
+    record_.patterns.reserve(pattern_words.size());
+    patterns_.resize(pattern_words.size());
+    for (std::size_t k = 0; k < pattern_words.size(); ++k) patterns_[k].reserve(pattern_words[k]);
   }
-  m.message = static_cast<std::int16_t>(method.message);
-  m.code = std::move(method.code);
-  return m;
-}
+
+  void write(BinFile& out, const SortedWords& vocab, const MethodRecord& method) {
+    gamefile::Method& m = record_;
+    m.type = static_cast<std::int16_t>(method.type);
+    m.arguments.clear();
+    for (const Argument& a : method.arguments)
+      m.arguments.push_back({static_cast<std::int16_t>(a.type), static_cast<std::int16_t>(a.selector)});
+    m.locals.clear();
+    for (const Variable& v : method.locals) m.locals.push_back(static_cast<std::int16_t>(v.type));
+    // The pattern vectors move into the record and back, keeping their room.
+    m.patterns.clear();
+    for (std::size_t k = 0; k < method.verbs.size(); ++k) {
+      gamefile::Phrase& entries = m.patterns.emplace_back(std::move(patterns_[k]));
+      entries.clear();
+      for (const Name* word : method.verbs[k].words)
+        entries.push_back(static_cast<std::int16_t>(pattern_entry(vocab, method, word)));
+    }
+    m.message = static_cast<std::int16_t>(method.message);
+    method.packed.unpack(m.code);
+    gamefile::write_method(out, m);
+    for (std::size_t k = 0; k < m.patterns.size(); ++k) patterns_[k] = std::move(m.patterns[k]);
+  }
+
+ private:
+  gamefile::Method record_;
+  std::vector<gamefile::Phrase> patterns_;
+};
 
 // The first method of that name, or null.
 const MethodRecord* first_method(const Compiler& compiler, Keyword keyword) {
@@ -83,8 +113,8 @@ const MethodRecord* first_method(const Compiler& compiler, Keyword keyword) {
   return index < 0 ? nullptr : &compiler.tables.methods[static_cast<std::size_t>(index)];
 }
 
-// The records of the whole game. The compiler's strings and code move into them: nothing reads
-// those tables afterwards.
+// The records of the whole game but its methods, which are made one at a time as they are
+// written. The compiler's strings move into them: nothing reads that table afterwards.
 gamefile::GameFile game_records(Compiler& compiler, const SortedWords& vocab) {
   Tables& tables = compiler.tables;
   gamefile::GameFile game;
@@ -107,8 +137,6 @@ gamefile::GameFile game_records(Compiler& compiler, const SortedWords& vocab) {
   // the file is then not kept).
   game.init = static_cast<std::int16_t>(compiler.names.keyword(K_INIT)->method);
   game.select_addressee = static_cast<std::int16_t>(compiler.names.keyword(K_SELECT_ADDRESSEE)->method);
-  game.methods.reserve(tables.methods.size());
-  for (MethodRecord& method : tables.methods) game.methods.push_back(method_record(vocab, method));
   return game;
 }
 
@@ -120,7 +148,7 @@ void check_count(Compiler& compiler, std::size_t count, const char* what) {
   if (count > max_count) compiler.error("Too many %s (%zu, at most 32767)", what, count);
 }
 
-void check_method(Compiler& compiler, const MethodRecord& method, const gamefile::Method& record) {
+void check_method(Compiler& compiler, const MethodRecord& method) {
   bool command = !method.verbs.empty();
   bool selector_method = method.type == static_cast<int>(Type::INT) && method.arguments.empty();
   const char* name = method.name->text;
@@ -137,10 +165,10 @@ void check_method(Compiler& compiler, const MethodRecord& method, const gamefile
     if (pattern.words.size() > max_count) compiler.error("Too many words in a verb pattern of method \"%s\"", name);
   if (method.message != -1 && !selector_method)
     compiler.error("Non-selector method \"%s\" should not have message", name);
-  for (const Instruction& instruction : record.code) {
+  if (method.packed.has_placeholders()) method.packed.for_each([&compiler](Instruction instruction) {
     if (instruction.opcode == BREAK_PLACEHOLDER) compiler.error("BREAK outside loop");
     if (instruction.opcode == CONTINUE_PLACEHOLDER) compiler.error("CONTINUE outside loop");
-  }
+  });
 }
 
 void check_game(Compiler& compiler, const gamefile::GameFile& game) {
@@ -171,7 +199,7 @@ void check_game(Compiler& compiler, const gamefile::GameFile& game) {
     if (!select->arguments.empty()) compiler.error("Select addressee method should not take arguments");
   }
 
-  for (std::size_t m = 0; m < tables.methods.size(); ++m) check_method(compiler, tables.methods[m], game.methods[m]);
+  for (const MethodRecord& method : tables.methods) check_method(compiler, method);
 }
 
 }  // namespace
@@ -185,11 +213,14 @@ void remove_game_file(const char* name) {
 void write_game_file(Compiler& compiler, const char* name) {
   // Everything the writing needs is allocated before the file exists.
   out_name = name;
-  gamefile::GameFile game = game_records(compiler, sorted_vocabulary(compiler.tables));
+  SortedWords vocab = sorted_vocabulary(compiler.tables);
+  gamefile::GameFile game = game_records(compiler, vocab);
+  MethodWriter methods(compiler.tables);
   BinFile out = checked_create(name);
   set_fatal_cleanup(remove_partial_file);
   check_game(compiler, game);
-  gamefile::write_game(out, game);
+  gamefile::write_game_head(out, game, compiler.tables.methods.size());
+  for (const MethodRecord& method : compiler.tables.methods) methods.write(out, vocab, method);
   checked_close(out);
   set_fatal_cleanup(nullptr);
 }

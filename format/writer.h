@@ -52,4 +52,10 @@ struct GameFile {
 // through checked_write's message.
 void write_game(BinFile& out, const GameFile& game);
 
+// The same in parts, for a writer that makes each method's record only as it writes it: the
+// head is everything before the first method, with the count of methods to follow (game.methods
+// itself is not read), then each method in order. The bytes are those of write_game.
+void write_game_head(BinFile& out, const GameFile& game, std::size_t methods);
+void write_method(BinFile& out, const Method& method);
+
 }  // namespace gamefile

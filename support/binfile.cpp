@@ -112,6 +112,23 @@ void checked_write(BinFile& file, const void* buffer, std::size_t count) {
   file.pos += count;
 }
 
+void checked_write_items(BinFile& file, const void* bytes, std::size_t count, std::size_t item_size) {
+  const auto* from = static_cast<const unsigned char*>(bytes);
+  while (count > 0) {
+    // As many whole items as fit; an item that does not fit sends the pending bytes first.
+    std::size_t fit = (buffer_size - file.pos) / item_size * item_size;
+    if (fit == 0) {
+      flush_pending(file);
+      continue;
+    }
+    std::size_t take = std::min(fit, count);
+    std::memcpy(file.buffer.get() + file.pos, from, take);
+    file.pos += take;
+    from += take;
+    count -= take;
+  }
+}
+
 void checked_close(BinFile& file) {
   if (file.fd < 0) return;
   if (file.writing) flush_pending(file);

@@ -32,6 +32,11 @@ void checked_read(BinFile& file, void* buffer, std::size_t count);
 // Writes exactly count bytes (buffered; pending bytes reach the file at checked_close).
 void checked_write(BinFile& file, const void* buffer, std::size_t count);
 
+// Writes count bytes as a run of items of item_size bytes each (item_size divides count and is
+// below the buffer's size), in one call: the pending bytes reach the file at exactly the points
+// where one checked_write per item would send them, so a failure reports the same count.
+void checked_write_items(BinFile& file, const void* bytes, std::size_t count, std::size_t item_size);
+
 // Writes all count bytes straight to the descriptor, retrying after interruptions and partial
 // writes; returns how many could not be written (0 on success). It reports nothing itself.
 std::size_t write_unbuffered(int fd, const void* bytes, std::size_t count);

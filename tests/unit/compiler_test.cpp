@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "compiler/driver.h"
+#include "compiler/packed_code.h"
+#include "compiler/placeholders.h"
 
 namespace fs = std::filesystem;
 
@@ -135,6 +137,80 @@ TEST(Compiler, CompilationsInOneProcessAreIndependent) {
     EXPECT_EQ(here.game_exists, alone[i].game_exists);
     EXPECT_EQ(here.game, alone[i].game);
   }
+}
+
+// A source of about a megabyte with every kind of token at every offset: umc reads a file in
+// pieces as it goes, and whatever byte a piece ends on, the file must compile exactly as the
+// same text handed over whole. Carriage returns are dropped and a byte 26 ends the text, so
+// they are spread through it too; the faulty variant's error checks the line count at the end.
+std::string piecewise_source(bool faulty) {
+  std::string source = "property int weight class box { {box} } method init { }\r\n";
+  for (int i = 0; source.size() < (1u << 20); ++i) {
+    std::string n = std::to_string(i);
+    std::string name = "Local_" + std::string(static_cast<std::size_t>(i % 700), 'X') + n;
+    source += "method m" + n + " {\r\n int " + name + " " + name + " = " + std::to_string(i * 37 % 100000) +
+              " // a comment of some length " + std::string(static_cast<std::size_t>(i % 97), '/') + "\r\n" +
+              " print \"text " + n + std::string(static_cast<std::size_t>(i % 300), 's') + "\\n\\41\"\r\n   \"joined\"" +
+              " /* a block\r\ncomment " + std::string(static_cast<std::size_t>(i % 211), '*') + " */ print " + name +
+              " }\r\n";
+  }
+  if (faulty) source += "method bad { print this }\n";
+  return source + "\x1a print this \x01";
+}
+
+TEST(Compiler, ASourceFileReadInPiecesIsTheWholeText) {
+  Scratch scratch;
+  for (bool faulty : {false, true}) {
+    SCOPED_TRACE(faulty ? "with an error at the end" : "without errors");
+    std::string source = piecewise_source(faulty);
+    Result alone = run_umc(scratch.dir, source);
+    Result here = compile_here(scratch.dir, source);
+    if (faulty) {
+      EXPECT_EQ(alone.status, 1);
+      EXPECT_EQ(alone.messages.substr(alone.messages.find(':')), ": Can only print int or string expression\n");
+    } else {
+      EXPECT_EQ(alone.status, 0) << alone.messages.substr(0, 200);
+      EXPECT_GT(alone.game.size(), 100000u);
+    }
+    EXPECT_EQ(here.messages, alone.messages);
+    EXPECT_EQ(here.status, alone.status);
+    EXPECT_EQ(here.game, alone.game);
+  }
+}
+
+// A compiled method's code is kept packed until it is written: every operand at the edges of
+// its encodings, for every kind of instruction, unpacks to the instruction packed.
+TEST(Compiler, PackedCodeKeepsEveryInstruction) {
+  const std::int16_t operands[] = {0, 1, 13, 14, 15, 254, 255, 256, 999, 32767, -1, -2, -255, -32768};
+  std::vector<Instruction> code;
+  for (int op = 0; op < nopcodes; ++op) {
+    if (!opcode_table[static_cast<std::size_t>(op)].takes_operand()) {
+      code.push_back({static_cast<std::uint16_t>(op), 0});
+      continue;
+    }
+    for (std::int16_t operand : operands) code.push_back({static_cast<std::uint16_t>(op), operand});
+  }
+  code.push_back({BREAK_PLACEHOLDER, -1});
+  code.push_back({CONTINUE_PLACEHOLDER, -1});
+  code.push_back({static_cast<std::uint16_t>(Op::JMP), 3});
+
+  PackedCode packed(code);
+  EXPECT_EQ(packed.size(), code.size());
+  std::vector<Instruction> unpacked = {{static_cast<std::uint16_t>(Op::EXIT), 0}};  // replaced
+  packed.unpack(unpacked);
+  ASSERT_EQ(unpacked.size(), code.size());
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    SCOPED_TRACE("instruction " + std::to_string(i));
+    EXPECT_EQ(unpacked[i].opcode, code[i].opcode);
+    EXPECT_EQ(unpacked[i].operand, code[i].operand);
+  }
+  std::size_t visited = 0;
+  packed.for_each([&](Instruction instruction) { EXPECT_EQ(instruction.opcode, code[visited++].opcode); });
+  EXPECT_EQ(visited, code.size());
+
+  PackedCode empty{std::vector<Instruction>{}};
+  empty.unpack(unpacked);
+  EXPECT_TRUE(unpacked.empty());
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/binfile.h"
 #include "support/checked.h"
 #include "support/own_stack.h"
 #include "support/random.h"
@@ -121,4 +126,88 @@ TEST(Allocation, FailedNewEndsWithTheMessageAndNothrowNewAnswersNull) {
   void* block = ::operator new(too_much, std::nothrow);
   EXPECT_EQ(block, nullptr);
   ::operator delete(block);
+}
+
+namespace {
+
+// What a child process prints on standard error, and the bytes its file holds, when it writes
+// the file through the writes given, its file size limited to limit bytes (a write past the
+// limit fails as on a full disk).
+struct LimitedWrite {
+  std::string message;
+  std::string bytes;
+};
+
+LimitedWrite write_limited(void (*writes)(BinFile&), rlim_t limit) {
+  char name[] = "/tmp/umvir-binfile-XXXXXX";
+  int scratch = ::mkstemp(name);
+  ::close(scratch);
+  int channel[2];
+  LimitedWrite result;
+  if (::pipe(channel) != 0) return result;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(channel[1], 2);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit size{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    BinFile file = checked_create(name);
+    writes(file);
+    checked_close(file);
+    std::_Exit(0);
+  }
+  ::close(channel[1]);
+  char buffer[256];
+  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) result.message.append(buffer, static_cast<std::size_t>(got));
+  ::close(channel[0]);
+  ::waitpid(child, nullptr, 0);
+  if (std::FILE* in = std::fopen(name, "rb")) {
+    for (int c; (c = std::fgetc(in)) != EOF;) result.bytes += static_cast<char>(c);
+    std::fclose(in);
+  }
+  std::remove(name);
+  return result;
+}
+
+// 30000 two-byte items after a lead-in of 1 byte, so that items meet the buffer's end unevenly.
+constexpr std::size_t item_count = 30000;
+std::vector<unsigned char> items() {
+  std::vector<unsigned char> bytes(item_count * 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7);
+  return bytes;
+}
+
+void one_write_per_item(BinFile& file) {
+  checked_write(file, "x", 1);
+  std::vector<unsigned char> bytes = items();
+  for (std::size_t i = 0; i < item_count; ++i) checked_write(file, &bytes[i * 2], 2);
+  checked_write(file, "end", 3);
+}
+
+void one_run_of_items(BinFile& file) {
+  checked_write(file, "x", 1);
+  std::vector<unsigned char> bytes = items();
+  checked_write_items(file, bytes.data(), bytes.size(), 2);
+  checked_write(file, "end", 3);
+}
+
+}  // namespace
+
+// A run of items written in one call reaches the file at exactly the points where one write
+// per item would send it: the same bytes, and under every file size limit the same failure
+// message (which counts the bytes of the write that failed).
+TEST(BinFile, ARunOfItemsFlushesWhereOneWritePerItemWould) {
+  for (rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{32767}, rlim_t{32768}, rlim_t{40000}, rlim_t{59990}, rlim_t{1} << 20}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    LimitedWrite single = write_limited(one_write_per_item, limit);
+    LimitedWrite run = write_limited(one_run_of_items, limit);
+    EXPECT_EQ(run.message, single.message);
+    EXPECT_EQ(run.bytes, single.bytes);
+    if (limit < item_count * 2) {
+      EXPECT_EQ(single.message.rfind("ERROR - Can't write ", 0), 0u) << single.message;
+    } else {
+      EXPECT_EQ(single.message, "");
+      EXPECT_EQ(single.bytes.size(), 1 + item_count * 2 + 3);
+    }
+  }
 }

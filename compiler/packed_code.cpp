@@ -1,0 +1,59 @@
+#include "compiler/packed_code.h"
+
+#include <cstring>
+
+#include "compiler/diagnostics.h"
+
+namespace {
+
+using packed_code::codes;
+using packed_code::plain_codes;
+using packed_code::short_operands;
+
+// (The table is built at compile time: short forms past the last byte would not compile.)
+
+}  // namespace
+
+PackedCode::PackedCode(const std::vector<Instruction>& code) {
+  std::vector<std::uint8_t> scratch;
+  *this = PackedCode(code, scratch);
+}
+
+PackedCode::PackedCode(const std::vector<Instruction>& code, std::vector<std::uint8_t>& scratch) : count_(code.size()) {
+  // No instruction takes more than four bytes.
+  scratch.resize(code.size() * 4);
+  std::uint8_t* p = scratch.data();
+  for (const Instruction& instruction : code) {
+    UMC_CHECK(instruction.opcode < plain_codes);
+    placeholders_ |= instruction.opcode >= nopcodes;
+    int first = codes.first_short[instruction.opcode];
+    int operand = instruction.operand;
+    if (first < 0) {
+      UMC_CHECK(operand == 0);
+      *p++ = static_cast<std::uint8_t>(instruction.opcode);
+    } else if (operand >= 0 && operand < static_cast<int>(short_operands)) {
+      *p++ = static_cast<std::uint8_t>(first + operand);
+    } else if (operand >= 0 && operand < 0xFF) {
+      p[0] = static_cast<std::uint8_t>(instruction.opcode);
+      p[1] = static_cast<std::uint8_t>(operand);
+      p += 2;
+    } else {
+      auto bits = static_cast<std::uint16_t>(operand);
+      p[0] = static_cast<std::uint8_t>(instruction.opcode);
+      p[1] = 0xFF;
+      p[2] = static_cast<std::uint8_t>(bits & 0xFF);
+      p[3] = static_cast<std::uint8_t>(bits >> 8);
+      p += 4;
+    }
+  }
+  auto bytes = static_cast<std::size_t>(p - scratch.data());
+  if (bytes == 0) return;
+  bytes_.reset(new std::uint8_t[bytes]);
+  std::memcpy(bytes_.get(), scratch.data(), bytes);
+}
+
+void PackedCode::unpack(std::vector<Instruction>& into) const {
+  into.resize(count_);
+  Instruction* out = into.data();
+  for_each([&out](Instruction instruction) { *out++ = instruction; });
+}
