@@ -39,6 +39,24 @@ struct Frame {
   bool func;  // CALLFUNC: push the result on return
 };
 
+// Room for MAX_FRAMES frames, of which the running methods use the first nframes. A game is
+// copied only between commands, when no frame is in use, so a copy gets room of its own with
+// nothing copied into it; the room is left uninitialised, and memory is only touched as calls
+// nest deeper.
+class FrameTable {
+ public:
+  FrameTable() : frames_(new Frame[MAX_FRAMES]) {}
+  FrameTable(const FrameTable&) : FrameTable() {}
+  FrameTable& operator=(const FrameTable&) { return *this; }
+  ~FrameTable() = default;
+
+  Frame& operator[](std::size_t n) { return frames_[n]; }
+  const Frame& operator[](std::size_t n) const { return frames_[n]; }
+
+ private:
+  std::unique_ptr<Frame[]> frames_;
+};
+
 struct Game {
   explicit Game(std::shared_ptr<const Program> loaded);
 
@@ -46,13 +64,15 @@ struct Game {
 
   std::shared_ptr<const Program> program;
   std::vector<Cell> globals;
+  // The indices of the OBJECT globals, which a destroy clears of the destroyed object.
+  std::vector<std::uint32_t> object_globals;
   ObjectStore objects;
   Cell scratch = 0;  // the cell that stands for every property of null
   std::array<Cell, STACK_CELLS> stack{};
   int sp = 0;
-  // The calls that the running methods made: the first nframes of MAX_FRAMES entries. Between
-  // commands there are none.
-  std::vector<Frame> frames;
+  // The calls that the running methods made: the first nframes of the table. Between commands
+  // there are none.
+  FrameTable frames;
   int nframes = 0;
   bool gameover = false;
   Random random;
@@ -69,8 +89,9 @@ struct Game {
 // Sets every global to zero (INT 0, string 0, null).
 void zero_globals(Game& game);
 
-// Destroys the object: "ERROR - Nonexistent object" for null; OBJECT globals and properties of
-// the remaining objects that held it become null.
+// Destroys the object: "ERROR - Nonexistent object" for null. OBJECT globals that held it become
+// null; every other copy of its handle (in a property, a local, on the stack) stops resolving
+// and behaves as null wherever it is read, compared or saved.
 void destroy_object(Game& game, Cell o);
 
 }  // namespace umi

@@ -16,13 +16,21 @@ constexpr std::uint32_t max_slots = 65536;
 // property cells, as the interpreter has always reported it.
 constexpr std::size_t object_record_bytes = 32;
 
+// The size a chunk of records is kept within, unless one record alone is larger: small enough
+// that a half-used chunk costs little, large enough that the chunk table stays short.
+constexpr std::size_t chunk_bytes = 16384;
+
 }  // namespace
 
-ObjectStore::ObjectStore(int nprops) : nprops_(static_cast<std::size_t>(nprops)) {
-  slots_.push_back(Slot{no_object, 0, 0, 0, 0});
+ObjectStore::ObjectStore(int nprops) : stride_(header_cells + static_cast<std::uint32_t>(nprops)) {
+  // The largest power of two of records that fits a chunk (one record at least).
+  chunk_shift_ = 0;
+  while (chunk_shift_ < 16 && (std::size_t{2} << chunk_shift_) * stride_ * sizeof(Cell) <= chunk_bytes) ++chunk_shift_;
+  chunk_mask_ = (std::uint32_t{1} << chunk_shift_) - 1;
+  chunks_.emplace_back(std::size_t{chunk_mask_ + 1} * stride_);
   nslots_ = 1;
-  serials_.push_back(0);
-  cells_.resize(nprops_);
+  live_.push_back(no_object);
+  set_header(record(0), 0, 0, 0, 0);
 }
 
 Cell ObjectStore::create(int cls) {
@@ -30,77 +38,90 @@ Cell ObjectStore::create(int cls) {
   if (!free_.empty()) {
     slot = free_.back();
     free_.pop_back();
-    std::fill_n(props(slot), nprops_, Cell{0});
+    std::fill_n(props(slot), stride_ - header_cells, Cell{0});
   } else {
     if (nslots_ + 1 >= max_slots) {
       // Every handle is taken: no more objects can be told apart.
-      fatal("ERROR - Can't allocate %zu bytes of memory", object_record_bytes + nprops_ * sizeof(Cell));
+      fatal("ERROR - Can't allocate %zu bytes of memory", object_record_bytes + (stride_ - header_cells) * sizeof(Cell));
     }
+    // A new chunk comes zeroed, so the record's properties are zero already.
+    if ((nslots_ & chunk_mask_) == 0) chunks_.emplace_back(std::size_t{chunk_mask_ + 1} * stride_);
     slot = nslots_++;
-    slots_.push_back(Slot{no_object, 1, 0, 0, 0});
-    serials_.push_back(0);
-    cells_.resize(cells_.size() + nprops_);
+    live_.push_back(no_object);
+    set_header(record(slot), 1, 0, 0, 0);
   }
-  Slot& s = slots_[slot];
-  s.live_generation = s.generation;
-  s.cls = static_cast<std::int16_t>(cls);
-  serials_[slot] = ++created_;
+  Cell* r = record(slot);
+  std::uint16_t gen = generation(r);
+  live_[slot] = gen;
   // Linked in at the newest end, before the head.
-  s.next = 0;
-  s.prev = slots_[0].prev;
-  slots_[s.prev].next = slot;
-  slots_[0].prev = slot;
-  ++live_;
+  std::uint32_t newest = prev(record(0));
+  set_header(r, gen, static_cast<std::int16_t>(cls), 0, newest);
+  r[1] = ++created_;
+  set_next(newest, slot);
+  set_prev(0, slot);
+  ++live_count_;
   return handle_of(slot);
 }
 
 void ObjectStore::release(std::uint32_t slot) {
-  Slot& s = slots_[slot];
-  s.live_generation = no_object;
-  if (++s.generation != 0) free_.push_back(static_cast<std::uint16_t>(slot));
+  Cell* r = record(slot);
+  auto next_generation = static_cast<std::uint16_t>(generation(r) + 1);
+  r[0] = (r[0] & ~Cell{0xFFFF}) | next_generation;
+  live_[slot] = no_object;
+  if (next_generation != 0) free_.push_back(static_cast<std::uint16_t>(slot));
 }
 
 void ObjectStore::unlink(std::uint32_t slot) {
-  Slot& s = slots_[slot];
-  slots_[s.prev].next = s.next;
-  slots_[s.next].prev = s.prev;
-  --live_;
+  const Cell* r = record(slot);
+  std::uint32_t after = next(slot);
+  std::uint32_t before = prev(r);
+  set_next(before, after);
+  set_prev(after, before);
+  --live_count_;
+  found_place_ = 0;
 }
 
-Cell ObjectStore::destroy(Cell value, const std::vector<std::int16_t>& proptypes) {
+Cell ObjectStore::destroy(Cell value) {
   std::uint32_t slot = slot_of(value);
   if (slot == 0) fatal("ERROR - Nonexistent object");
   Cell handle = handle_of(slot);
   release(slot);
   unlink(slot);
-  for (std::uint32_t n = first(); n != 0; n = next(n)) {
-    Cell* cells = props(n);
-    for (std::size_t p = 0; p < nprops_; ++p)
-      if (proptypes[p] == OBJECT && cells[p] == handle) cells[p] = 0;
-  }
   return handle;
 }
 
 void ObjectStore::free_all() {
   for (std::uint32_t n = first(); n != 0; n = next(n)) release(n);
-  slots_[0].next = slots_[0].prev = 0;
-  live_ = 0;
+  set_header(record(0), 0, 0, 0, 0);
+  live_count_ = 0;
+  found_place_ = 0;
   ++replaced_;
 }
 
 std::uint32_t ObjectStore::room_after_free() const {
   auto reusable = static_cast<std::uint32_t>(free_.size());
   for (std::uint32_t n = first(); n != 0; n = next(n))
-    if (slots_[n].generation != 0xFFFF) ++reusable;
+    if (generation(record(n)) != 0xFFFF) ++reusable;
   // create hands out new slots while one more would still be below max_slots.
   return reusable + (max_slots - 1 - nslots_);
 }
 
 Cell ObjectStore::nth(int n) const {
-  if (n < 1) return 0;
-  for (std::uint32_t slot = first(); slot != 0; slot = next(slot))
-    if (--n == 0) return handle_of(slot);
-  return 0;
+  if (n < 1 || static_cast<std::uint32_t>(n) > live_count_) return 0;
+  auto place = static_cast<std::uint32_t>(n);
+  // Start at the oldest, the newest or the one found last, whichever is fewest steps away.
+  std::uint32_t at = 1, slot = first();
+  if (live_count_ - place < place - at) at = live_count_, slot = prev(record(0));
+  if (found_place_ != 0) {
+    std::uint32_t from_found = found_place_ > place ? found_place_ - place : place - found_place_;
+    std::uint32_t from_start = at > place ? at - place : place - at;
+    if (from_found < from_start) at = found_place_, slot = found_slot_;
+  }
+  for (; at < place; ++at) slot = next(slot);
+  for (; at > place; --at) slot = prev(record(slot));
+  found_place_ = place;
+  found_slot_ = slot;
+  return handle_of(slot);
 }
 
 Cell ObjectStore::next_object(Cell value) const {

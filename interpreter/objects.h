@@ -30,30 +30,30 @@ class ObjectStore {
   std::uint32_t slot_of(Cell c) const {
     std::uint32_t slot = static_cast<std::uint16_t>(c);
     std::uint32_t generation = static_cast<std::uint32_t>(c) >> 16;
-    return slot < nslots_ && slots_[slot].live_generation == generation ? slot : 0;
+    return slot < nslots_ && live_[slot] == generation ? slot : 0;
   }
   bool exists(Cell c) const { return slot_of(c) != 0; }
 
   // Of a live object's slot: its class, handle, creation number and property cells.
-  std::int16_t class_of(std::uint32_t slot) const { return slots_[slot].cls; }
-  Cell handle_of(std::uint32_t slot) const { return static_cast<Cell>(slots_[slot].generation) << 16 | slot; }
-  std::uint64_t serial_of(std::uint32_t slot) const { return serials_[slot]; }
-  Cell* props(std::uint32_t slot) { return cells_.data() + slot * nprops_; }
-  const Cell* props(std::uint32_t slot) const { return cells_.data() + slot * nprops_; }
+  std::int16_t class_of(std::uint32_t slot) const { return static_cast<std::int16_t>(record(slot)[0] >> 16); }
+  Cell handle_of(std::uint32_t slot) const { return static_cast<Cell>(live_[slot]) << 16 | slot; }
+  std::uint64_t serial_of(std::uint32_t slot) const { return record(slot)[1]; }
+  Cell* props(std::uint32_t slot) { return record(slot) + header_cells; }
+  const Cell* props(std::uint32_t slot) const { return record(slot) + header_cells; }
 
   // Creation order: the oldest live object's slot, and the slot after a live one; 0 past the
   // last.
-  std::uint32_t first() const { return slots_[0].next; }
-  std::uint32_t next(std::uint32_t slot) const { return slots_[slot].next; }
+  std::uint32_t first() const { return next(0); }
+  std::uint32_t next(std::uint32_t slot) const { return static_cast<std::uint16_t>(record(slot)[0] >> 32); }
 
   // Creates an object of the class with all properties zero, the newest in creation order;
   // returns its handle.
   Cell create(int cls);
 
-  // Destroys the object: "ERROR - Nonexistent object" for null. OBJECT properties of the
-  // remaining objects that held it become null (the caller clears the globals, given the
-  // handle that this returns).
-  Cell destroy(Cell o, const std::vector<std::int16_t>& proptypes);
+  // Destroys the object: "ERROR - Nonexistent object" for null. Returns the handle it had.
+  // Nothing that refers to it is touched: every copy of the handle, wherever it is kept, stops
+  // resolving and behaves as null, and a later object in its slot has another generation.
+  Cell destroy(Cell o);
 
   // Frees every object, oldest first; every old handle becomes null.
   void free_all();
@@ -67,43 +67,74 @@ class ObjectStore {
   // objects that sees this change knows the list it was walking is gone.
   std::uint32_t replaced() const { return replaced_; }
 
-  // The n-th live object counting from 1, oldest first; null for n < 1 or beyond the last.
+  // The n-th live object counting from 1, oldest first; null for n < 1 or beyond the last. The
+  // walk starts from whichever is nearest of the oldest, the newest and the object found last,
+  // so that asking for objects 1, 2, 3 ... in turn costs a step each.
   Cell nth(int n) const;
 
   // The object after o in creation order; null after the last and for null.
   Cell next_object(Cell o) const;
 
   // Number of live objects.
-  std::uint16_t count() const { return static_cast<std::uint16_t>(live_); }
+  std::uint16_t count() const { return static_cast<std::uint16_t>(live_count_); }
 
   // Slots in the table, slot 0 included: the size a map indexed by slot needs.
   std::size_t nslots() const { return nslots_; }
 
  private:
-  struct Slot {
-    // The generation of the live object's handle; no_object while the slot is free, which no
-    // 16-bit generation equals.
-    std::uint32_t live_generation;
-    std::uint16_t generation;  // of the live object, or the next one the slot hands out
-    std::int16_t cls;
-    std::uint32_t next, prev;  // creation order; slot 0 heads the list
-  };
+  // Each slot has its entry in live_, the generation of its live object's handle or no_object
+  // while the slot is free (which no 16-bit generation equals), and a record of cells: two
+  // header cells, then the object's properties.
+  //   cell 0   bits 0-15 the generation of the live object, or of the next one the slot hands
+  //            out; bits 16-31 the class; bits 32-47 the next slot in creation order, bits
+  //            48-63 the previous one (slot 0 heads the list)
+  //   cell 1   the creation number of the object
+  // Records live in chunks of a fixed number of slots, allocated whole as the table grows and
+  // never moved or resized: growing never holds the records twice, and leaves at most one chunk
+  // partly used. A record is found by two indices, its chunk and its place in it.
+  static constexpr std::uint32_t header_cells = 2;
   static constexpr std::uint32_t no_object = 0xFFFFFFFF;
+
+  Cell* record(std::uint32_t slot) { return chunks_[slot >> chunk_shift_].data() + (slot & chunk_mask_) * stride_; }
+  const Cell* record(std::uint32_t slot) const {
+    return chunks_[slot >> chunk_shift_].data() + (slot & chunk_mask_) * stride_;
+  }
+  static std::uint16_t generation(const Cell* r) { return static_cast<std::uint16_t>(r[0]); }
+  static std::uint32_t prev(const Cell* r) { return static_cast<std::uint16_t>(r[0] >> 48); }
+  static void set_header(Cell* r, std::uint16_t generation, std::int16_t cls, std::uint32_t next, std::uint32_t prev) {
+    r[0] = generation | static_cast<Cell>(static_cast<std::uint16_t>(cls)) << 16 | static_cast<Cell>(next) << 32 |
+           static_cast<Cell>(prev) << 48;
+  }
+  void set_next(std::uint32_t slot, std::uint32_t next) {
+    Cell* r = record(slot);
+    r[0] = (r[0] & ~(Cell{0xFFFF} << 32)) | static_cast<Cell>(next) << 32;
+  }
+  void set_prev(std::uint32_t slot, std::uint32_t prev) {
+    Cell* r = record(slot);
+    r[0] = (r[0] & ~(Cell{0xFFFF} << 48)) | static_cast<Cell>(prev) << 48;
+  }
 
   void release(std::uint32_t slot);
   void unlink(std::uint32_t slot);
 
-  std::size_t nprops_;
-  std::vector<Slot> slots_;
-  std::uint32_t nslots_ = 0;  // slots_.size(), kept at hand for slot_of
-  std::vector<std::uint64_t> serials_;  // per slot: the creation number of its object
-  std::vector<Cell> cells_;             // nprops_ cells per slot
+  // The shape of the table: cells per record, and slots per chunk as a power of two. They are
+  // 32-bit, not size_t, so that the compiler knows no store into a Cell changes them.
+  std::uint32_t stride_;
+  std::uint32_t chunk_shift_;
+  std::uint32_t chunk_mask_;
+  std::uint32_t nslots_ = 0;  // slots handed out so far, slot 0 included
+  std::vector<std::uint32_t> live_;  // per slot
+  std::vector<std::vector<Cell>> chunks_;
   // Free slots, taken from the back; a slot whose generation has run through all 65535 values
   // is retired instead, so that a handle never comes to name another object than its own.
   std::vector<std::uint16_t> free_;
-  std::uint32_t live_ = 0;
+  std::uint32_t live_count_ = 0;
   std::uint32_t replaced_ = 0;
   std::uint64_t created_ = 0;
+  // The object nth found last: its place in creation order (0 for none) and its slot. A
+  // destroy or a free_all forgets it; a create, which appends, leaves it right.
+  mutable std::uint32_t found_place_ = 0;
+  mutable std::uint32_t found_slot_ = 0;
 };
 
 }  // namespace umi
