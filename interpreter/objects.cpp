@@ -16,20 +16,13 @@ constexpr std::uint32_t max_slots = 65536;
 // property cells, as the interpreter has always reported it.
 constexpr std::size_t object_record_bytes = 32;
 
-// The size a chunk of records is kept within, unless one record alone is larger: small enough
-// that a half-used chunk costs little, large enough that the chunk table stays short.
-constexpr std::size_t chunk_bytes = 16384;
-
 }  // namespace
 
 ObjectStore::ObjectStore(int nprops) : stride_(header_cells + static_cast<std::uint32_t>(nprops)) {
-  // The largest power of two of records that fits a chunk (one record at least).
-  chunk_shift_ = 0;
-  while (chunk_shift_ < 16 && (std::size_t{2} << chunk_shift_) * stride_ * sizeof(Cell) <= chunk_bytes) ++chunk_shift_;
-  chunk_mask_ = (std::uint32_t{1} << chunk_shift_) - 1;
-  chunks_.emplace_back(std::size_t{chunk_mask_ + 1} * stride_);
   nslots_ = 1;
-  live_.push_back(no_object);
+  live_.grow_to(1);
+  records_.grow_to(stride_);
+  live_[0] = no_object;
   set_header(record(0), 0, 0, 0, 0);
 }
 
@@ -44,10 +37,10 @@ Cell ObjectStore::create(int cls) {
       // Every handle is taken: no more objects can be told apart.
       fatal("ERROR - Can't allocate %zu bytes of memory", object_record_bytes + (stride_ - header_cells) * sizeof(Cell));
     }
-    // A new chunk comes zeroed, so the record's properties are zero already.
-    if ((nslots_ & chunk_mask_) == 0) chunks_.emplace_back(std::size_t{chunk_mask_ + 1} * stride_);
+    // New room reads as zero, so the record's properties are zero already.
     slot = nslots_++;
-    live_.push_back(no_object);
+    live_.grow_to(nslots_);
+    records_.grow_to(std::size_t{nslots_} * stride_);
     set_header(record(slot), 1, 0, 0, 0);
   }
   Cell* r = record(slot);

@@ -1,5 +1,5 @@
 // The live objects of a game: their classes, their property cells, their order of creation and
-// the handles that name them. The store is plain data (vectors linked by indices), so a copy of
+// the handles that name them. The store is plain data (tables linked by indices), so a copy of
 // it is an independent store in the same state.
 //
 // Object handles are generation-checked: the low 16 bits name a slot of the slot table, the
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "interpreter/grown_table.h"
 #include "interpreter/program.h"
 
 namespace umi {
@@ -89,16 +90,13 @@ class ObjectStore {
   //            out; bits 16-31 the class; bits 32-47 the next slot in creation order, bits
   //            48-63 the previous one (slot 0 heads the list)
   //   cell 1   the creation number of the object
-  // Records live in chunks of a fixed number of slots, allocated whole as the table grows and
-  // never moved or resized: growing never holds the records twice, and leaves at most one chunk
-  // partly used. A record is found by two indices, its chunk and its place in it.
+  // Both tables grow in place (grown_table.h), one slot at a time, so that the memory they take
+  // is what the slots handed out so far need.
   static constexpr std::uint32_t header_cells = 2;
   static constexpr std::uint32_t no_object = 0xFFFFFFFF;
 
-  Cell* record(std::uint32_t slot) { return chunks_[slot >> chunk_shift_].data() + (slot & chunk_mask_) * stride_; }
-  const Cell* record(std::uint32_t slot) const {
-    return chunks_[slot >> chunk_shift_].data() + (slot & chunk_mask_) * stride_;
-  }
+  Cell* record(std::uint32_t slot) { return records_.data() + std::size_t{slot} * stride_; }
+  const Cell* record(std::uint32_t slot) const { return records_.data() + std::size_t{slot} * stride_; }
   static std::uint16_t generation(const Cell* r) { return static_cast<std::uint16_t>(r[0]); }
   static std::uint32_t prev(const Cell* r) { return static_cast<std::uint16_t>(r[0] >> 48); }
   static void set_header(Cell* r, std::uint16_t generation, std::int16_t cls, std::uint32_t next, std::uint32_t prev) {
@@ -117,14 +115,12 @@ class ObjectStore {
   void release(std::uint32_t slot);
   void unlink(std::uint32_t slot);
 
-  // The shape of the table: cells per record, and slots per chunk as a power of two. They are
-  // 32-bit, not size_t, so that the compiler knows no store into a Cell changes them.
+  // Cells per record. It is 32-bit, not size_t, so that the compiler knows that no store into a
+  // Cell changes it.
   std::uint32_t stride_;
-  std::uint32_t chunk_shift_;
-  std::uint32_t chunk_mask_;
   std::uint32_t nslots_ = 0;  // slots handed out so far, slot 0 included
-  std::vector<std::uint32_t> live_;  // per slot
-  std::vector<std::vector<Cell>> chunks_;
+  GrownTable<std::uint32_t> live_;  // per slot
+  GrownTable<Cell> records_;        // stride_ cells per slot
   // Free slots, taken from the back; a slot whose generation has run through all 65535 values
   // is retired instead, so that a handle never comes to name another object than its own.
   std::vector<std::uint16_t> free_;
