@@ -18,12 +18,13 @@ constexpr std::size_t object_record_bytes = 32;
 
 }  // namespace
 
-ObjectStore::ObjectStore(int nprops) : stride_(header_cells + static_cast<std::uint32_t>(nprops)) {
+ObjectStore::ObjectStore(int nprops) : nprops_(static_cast<std::size_t>(nprops)) {
   nslots_ = 1;
   live_.grow_to(1);
-  records_.grow_to(stride_);
+  slots_.grow_to(1);
+  serials_.grow_to(1);
+  cells_.grow_to(nprops_);
   live_[0] = no_object;
-  set_header(record(0), 0, 0, 0, 0);
 }
 
 Cell ObjectStore::create(int cls) {
@@ -31,46 +32,43 @@ Cell ObjectStore::create(int cls) {
   if (!free_.empty()) {
     slot = free_.back();
     free_.pop_back();
-    std::fill_n(props(slot), stride_ - header_cells, Cell{0});
+    std::fill_n(props(slot), nprops_, Cell{0});
   } else {
     if (nslots_ + 1 >= max_slots) {
       // Every handle is taken: no more objects can be told apart.
-      fatal("ERROR - Can't allocate %zu bytes of memory", object_record_bytes + (stride_ - header_cells) * sizeof(Cell));
+      fatal("ERROR - Can't allocate %zu bytes of memory", object_record_bytes + nprops_ * sizeof(Cell));
     }
-    // New room reads as zero, so the record's properties are zero already.
+    // New room reads as zero, so the object's properties are zero already.
     slot = nslots_++;
     live_.grow_to(nslots_);
-    records_.grow_to(std::size_t{nslots_} * stride_);
-    set_header(record(slot), 1, 0, 0, 0);
+    slots_.grow_to(nslots_);
+    serials_.grow_to(nslots_);
+    cells_.grow_to(nslots_ * nprops_);
+    slots_[slot].generation = 1;
   }
-  Cell* r = record(slot);
-  std::uint16_t gen = generation(r);
-  live_[slot] = gen;
+  Slot& s = slots_[slot];
+  live_[slot] = s.generation;
+  s.cls = static_cast<std::int16_t>(cls);
+  serials_[slot] = ++created_;
   // Linked in at the newest end, before the head.
-  std::uint32_t newest = prev(record(0));
-  set_header(r, gen, static_cast<std::int16_t>(cls), 0, newest);
-  r[1] = ++created_;
-  set_next(newest, slot);
-  set_prev(0, slot);
-  ++live_count_;
+  s.next = 0;
+  s.prev = slots_[0].prev;
+  slots_[s.prev].next = static_cast<std::uint16_t>(slot);
+  slots_[0].prev = static_cast<std::uint16_t>(slot);
+  ++nlive_;
   return handle_of(slot);
 }
 
 void ObjectStore::release(std::uint32_t slot) {
-  Cell* r = record(slot);
-  auto next_generation = static_cast<std::uint16_t>(generation(r) + 1);
-  r[0] = (r[0] & ~Cell{0xFFFF}) | next_generation;
   live_[slot] = no_object;
-  if (next_generation != 0) free_.push_back(static_cast<std::uint16_t>(slot));
+  if (++slots_[slot].generation != 0) free_.push_back(static_cast<std::uint16_t>(slot));
 }
 
 void ObjectStore::unlink(std::uint32_t slot) {
-  const Cell* r = record(slot);
-  std::uint32_t after = next(slot);
-  std::uint32_t before = prev(r);
-  set_next(before, after);
-  set_prev(after, before);
-  --live_count_;
+  Slot& s = slots_[slot];
+  slots_[s.prev].next = s.next;
+  slots_[s.next].prev = s.prev;
+  --nlive_;
   found_place_ = 0;
 }
 
@@ -85,8 +83,8 @@ Cell ObjectStore::destroy(Cell value) {
 
 void ObjectStore::free_all() {
   for (std::uint32_t n = first(); n != 0; n = next(n)) release(n);
-  set_header(record(0), 0, 0, 0, 0);
-  live_count_ = 0;
+  slots_[0].next = slots_[0].prev = 0;
+  nlive_ = 0;
   found_place_ = 0;
   ++replaced_;
 }
@@ -94,24 +92,24 @@ void ObjectStore::free_all() {
 std::uint32_t ObjectStore::room_after_free() const {
   auto reusable = static_cast<std::uint32_t>(free_.size());
   for (std::uint32_t n = first(); n != 0; n = next(n))
-    if (generation(record(n)) != 0xFFFF) ++reusable;
+    if (slots_[n].generation != 0xFFFF) ++reusable;
   // create hands out new slots while one more would still be below max_slots.
   return reusable + (max_slots - 1 - nslots_);
 }
 
 Cell ObjectStore::nth(int n) const {
-  if (n < 1 || static_cast<std::uint32_t>(n) > live_count_) return 0;
+  if (n < 1 || static_cast<std::uint32_t>(n) > nlive_) return 0;
   auto place = static_cast<std::uint32_t>(n);
   // Start at the oldest, the newest or the one found last, whichever is fewest steps away.
   std::uint32_t at = 1, slot = first();
-  if (live_count_ - place < place - at) at = live_count_, slot = prev(record(0));
+  if (nlive_ - place < place - at) at = nlive_, slot = slots_[0].prev;
   if (found_place_ != 0) {
     std::uint32_t from_found = found_place_ > place ? found_place_ - place : place - found_place_;
     std::uint32_t from_start = at > place ? at - place : place - at;
     if (from_found < from_start) at = found_place_, slot = found_slot_;
   }
   for (; at < place; ++at) slot = next(slot);
-  for (; at > place; --at) slot = prev(record(slot));
+  for (; at > place; --at) slot = slots_[slot].prev;
   found_place_ = place;
   found_slot_ = slot;
   return handle_of(slot);

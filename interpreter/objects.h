@@ -36,16 +36,16 @@ class ObjectStore {
   bool exists(Cell c) const { return slot_of(c) != 0; }
 
   // Of a live object's slot: its class, handle, creation number and property cells.
-  std::int16_t class_of(std::uint32_t slot) const { return static_cast<std::int16_t>(record(slot)[0] >> 16); }
-  Cell handle_of(std::uint32_t slot) const { return static_cast<Cell>(live_[slot]) << 16 | slot; }
-  std::uint64_t serial_of(std::uint32_t slot) const { return record(slot)[1]; }
-  Cell* props(std::uint32_t slot) { return record(slot) + header_cells; }
-  const Cell* props(std::uint32_t slot) const { return record(slot) + header_cells; }
+  std::int16_t class_of(std::uint32_t slot) const { return slots_[slot].cls; }
+  Cell handle_of(std::uint32_t slot) const { return static_cast<Cell>(slots_[slot].generation) << 16 | slot; }
+  std::uint64_t serial_of(std::uint32_t slot) const { return serials_[slot]; }
+  Cell* props(std::uint32_t slot) { return cells_.data() + slot * nprops_; }
+  const Cell* props(std::uint32_t slot) const { return cells_.data() + slot * nprops_; }
 
   // Creation order: the oldest live object's slot, and the slot after a live one; 0 past the
   // last.
-  std::uint32_t first() const { return next(0); }
-  std::uint32_t next(std::uint32_t slot) const { return static_cast<std::uint16_t>(record(slot)[0] >> 32); }
+  std::uint32_t first() const { return slots_[0].next; }
+  std::uint32_t next(std::uint32_t slot) const { return slots_[slot].next; }
 
   // Creates an object of the class with all properties zero, the newest in creation order;
   // returns its handle.
@@ -77,54 +77,36 @@ class ObjectStore {
   Cell next_object(Cell o) const;
 
   // Number of live objects.
-  std::uint16_t count() const { return static_cast<std::uint16_t>(live_count_); }
+  std::uint16_t count() const { return static_cast<std::uint16_t>(nlive_); }
 
   // Slots in the table, slot 0 included: the size a map indexed by slot needs.
   std::size_t nslots() const { return nslots_; }
 
  private:
-  // Each slot has its entry in live_, the generation of its live object's handle or no_object
-  // while the slot is free (which no 16-bit generation equals), and a record of cells: two
-  // header cells, then the object's properties.
-  //   cell 0   bits 0-15 the generation of the live object, or of the next one the slot hands
-  //            out; bits 16-31 the class; bits 32-47 the next slot in creation order, bits
-  //            48-63 the previous one (slot 0 heads the list)
-  //   cell 1   the creation number of the object
-  // Both tables grow in place (grown_table.h), one slot at a time, so that the memory they take
-  // is what the slots handed out so far need.
-  static constexpr std::uint32_t header_cells = 2;
+  struct Slot {
+    std::uint16_t generation;  // of the live object, or the next one the slot hands out
+    std::int16_t cls;
+    std::uint16_t next, prev;  // creation order; slot 0 heads the list
+  };
+  // What live_ holds for a free slot: no 16-bit generation equals it.
   static constexpr std::uint32_t no_object = 0xFFFFFFFF;
-
-  Cell* record(std::uint32_t slot) { return records_.data() + std::size_t{slot} * stride_; }
-  const Cell* record(std::uint32_t slot) const { return records_.data() + std::size_t{slot} * stride_; }
-  static std::uint16_t generation(const Cell* r) { return static_cast<std::uint16_t>(r[0]); }
-  static std::uint32_t prev(const Cell* r) { return static_cast<std::uint16_t>(r[0] >> 48); }
-  static void set_header(Cell* r, std::uint16_t generation, std::int16_t cls, std::uint32_t next, std::uint32_t prev) {
-    r[0] = generation | static_cast<Cell>(static_cast<std::uint16_t>(cls)) << 16 | static_cast<Cell>(next) << 32 |
-           static_cast<Cell>(prev) << 48;
-  }
-  void set_next(std::uint32_t slot, std::uint32_t next) {
-    Cell* r = record(slot);
-    r[0] = (r[0] & ~(Cell{0xFFFF} << 32)) | static_cast<Cell>(next) << 32;
-  }
-  void set_prev(std::uint32_t slot, std::uint32_t prev) {
-    Cell* r = record(slot);
-    r[0] = (r[0] & ~(Cell{0xFFFF} << 48)) | static_cast<Cell>(prev) << 48;
-  }
 
   void release(std::uint32_t slot);
   void unlink(std::uint32_t slot);
 
-  // Cells per record. It is 32-bit, not size_t, so that the compiler knows that no store into a
-  // Cell changes it.
-  std::uint32_t stride_;
+  std::size_t nprops_;
   std::uint32_t nslots_ = 0;  // slots handed out so far, slot 0 included
-  GrownTable<std::uint32_t> live_;  // per slot
-  GrownTable<Cell> records_;        // stride_ cells per slot
+  // Per slot, each growing in place (grown_table.h) one slot at a time, so that the memory they
+  // take is what the slots handed out so far need.
+  // The generation of the live object's handle, or no_object: the one table that slot_of reads.
+  GrownTable<std::uint32_t> live_;
+  GrownTable<Slot> slots_;
+  GrownTable<std::uint64_t> serials_;  // the creation number of the slot's object
+  GrownTable<Cell> cells_;              // nprops_ cells per slot
   // Free slots, taken from the back; a slot whose generation has run through all 65535 values
   // is retired instead, so that a handle never comes to name another object than its own.
   std::vector<std::uint16_t> free_;
-  std::uint32_t live_count_ = 0;
+  std::uint32_t nlive_ = 0;
   std::uint32_t replaced_ = 0;
   std::uint64_t created_ = 0;
   // The object nth found last: its place in creation order (0 for none) and its slot. A
