@@ -4,9 +4,10 @@
 //
 // Object handles are generation-checked: the low 16 bits name a slot of the slot table, the
 // high 16 bits the slot's generation (never 0). Destroying an object, freeing all objects (a new
-// game, a restore) bumps the generation of its slot, so every handle still kept in a local, an
-// argument, a receiver, a stack cell or scratch stops resolving and behaves as null. A value of
-// another type read as an OBJECT (only possible through scratch) has generation 0 and is null.
+// game, a restore) bumps the generation of its slot, so every handle still kept in a property,
+// a local, an argument, a receiver, a stack cell or scratch stops resolving and behaves as null;
+// nothing has to find and clear those copies. A value of another type read as an OBJECT (only
+// possible through scratch) has generation 0 and is null.
 //
 // Slot 0 is never an object's: it heads the list of live objects in creation order, which runs
 // through the slots' next and prev indices.
