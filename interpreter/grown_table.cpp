@@ -12,13 +12,8 @@ namespace umi {
 
 namespace {
 
-std::size_t page_size() {
-  static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  return size;
-}
-
 std::size_t round_to_pages(std::size_t bytes) {
-  std::size_t page = page_size();
+  auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   return (bytes + page - 1) / page * page;
 }
 

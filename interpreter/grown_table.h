@@ -22,6 +22,7 @@ class GrownBytes {
   ~GrownBytes();
 
   void* data() const { return base_; }
+  std::size_t size() const { return used_; }
 
   // Extends the table to hold at least bytes bytes; "ERROR - Can't allocate N bytes of memory"
   // when the system refuses the room.
@@ -42,18 +43,13 @@ class GrownTable {
   const T* data() const { return static_cast<const T*>(bytes_.data()); }
   T& operator[](std::size_t n) { return data()[n]; }
   const T& operator[](std::size_t n) const { return data()[n]; }
-  std::size_t size() const { return size_; }
+  std::size_t size() const { return bytes_.size() / sizeof(T); }
 
   // Extends the table to n entries (a smaller n changes nothing); new entries are zero.
-  void grow_to(std::size_t n) {
-    if (n <= size_) return;
-    bytes_.grow_to(n * sizeof(T));
-    size_ = n;
-  }
+  void grow_to(std::size_t n) { bytes_.grow_to(n * sizeof(T)); }
 
  private:
   GrownBytes bytes_;
-  std::size_t size_ = 0;
 };
 
 }  // namespace umi

@@ -146,6 +146,15 @@ TEST(Objects, ACopyAndItsOriginalGoTheirOwnWays) {
   EXPECT_EQ(original.count(), 3099);
   EXPECT_EQ(copy.nth(1), 0u);
   EXPECT_NE(copy.create(0), 0u);
+
+  // Objects without properties have no property table to copy.
+  ObjectStore bare(0);
+  Cell one = bare.create(4);
+  ObjectStore bare_copy = bare;
+  bare.destroy(one);
+  EXPECT_TRUE(bare_copy.exists(one));
+  EXPECT_EQ(bare_copy.class_of(bare_copy.slot_of(one)), 4);
+  EXPECT_FALSE(bare.exists(one));
 }
 
 }  // namespace
