@@ -97,13 +97,12 @@ class ObjectStore {
 
   std::size_t nprops_;
   std::uint32_t nslots_ = 0;  // slots handed out so far, slot 0 included
-  // Per slot, each growing in place (grown_table.h) one slot at a time, so that the memory they
-  // take is what the slots handed out so far need.
-  // The generation of the live object's handle, or no_object: the one table that slot_of reads.
-  GrownTable<std::uint32_t> live_;
+  // The tables per slot. Each grows in place (grown_table.h) one slot at a time, so that the
+  // memory they take is what the slots handed out so far need, and none is ever held twice.
+  GrownTable<std::uint32_t> live_;     // the live object's generation or no_object: all slot_of reads
   GrownTable<Slot> slots_;
   GrownTable<std::uint64_t> serials_;  // the creation number of the slot's object
-  GrownTable<Cell> cells_;              // nprops_ cells per slot
+  GrownTable<Cell> cells_;             // nprops_ cells per slot
   // Free slots, taken from the back; a slot whose generation has run through all 65535 values
   // is retired instead, so that a handle never comes to name another object than its own.
   std::vector<std::uint16_t> free_;
