@@ -23,6 +23,7 @@
 namespace umi {
 
 inline constexpr int STACK_CELLS = 1024;
+
 struct Game {
   explicit Game(std::shared_ptr<const Program> loaded);
 
@@ -30,6 +31,8 @@ struct Game {
 
   std::shared_ptr<const Program> program;
   std::vector<Cell> globals;
+  // The indices of the OBJECT globals, which a destroy clears of the destroyed object.
+  std::vector<std::uint32_t> object_globals;
   ObjectStore objects;
   Cell scratch = 0;  // the cell that stands for every property of null
   std::array<Cell, STACK_CELLS> stack{};
@@ -49,8 +52,9 @@ struct Game {
 // Sets every global to zero (INT 0, string 0, null).
 void zero_globals(Game& game);
 
-// Destroys the object: "ERROR - Nonexistent object" for null; OBJECT globals and properties of
-// the remaining objects that held it become null.
+// Destroys the object: "ERROR - Nonexistent object" for null. OBJECT globals that held it become
+// null; every other copy of its handle (in a property, a local, on the stack) stops resolving
+// and behaves as null wherever it is read, compared or saved.
 void destroy_object(Game& game, Cell o);
 
 }  // namespace umi

@@ -19,10 +19,12 @@ constexpr std::size_t object_record_bytes = 32;
 }  // namespace
 
 ObjectStore::ObjectStore(int nprops) : nprops_(static_cast<std::size_t>(nprops)) {
-  slots_.push_back(Slot{no_object, 0, 0, 0, 0});
   nslots_ = 1;
-  serials_.push_back(0);
-  cells_.resize(nprops_);
+  live_.grow_to(1);
+  slots_.grow_to(1);
+  serials_.grow_to(1);
+  cells_.grow_to(nprops_);
+  live_[0] = no_object;
 }
 
 Cell ObjectStore::create(int cls) {
@@ -36,55 +38,54 @@ Cell ObjectStore::create(int cls) {
       // Every handle is taken: no more objects can be told apart.
       fatal("ERROR - Can't allocate %zu bytes of memory", object_record_bytes + nprops_ * sizeof(Cell));
     }
+    // New room reads as zero, so the object's properties are zero already.
     slot = nslots_++;
-    slots_.push_back(Slot{no_object, 1, 0, 0, 0});
-    serials_.push_back(0);
-    cells_.resize(cells_.size() + nprops_);
+    live_.grow_to(nslots_);
+    slots_.grow_to(nslots_);
+    serials_.grow_to(nslots_);
+    cells_.grow_to(nslots_ * nprops_);
+    slots_[slot].generation = 1;
   }
   Slot& s = slots_[slot];
-  s.live_generation = s.generation;
+  live_[slot] = s.generation;
   s.cls = static_cast<std::int16_t>(cls);
   serials_[slot] = ++created_;
   // Linked in at the newest end, before the head.
   s.next = 0;
   s.prev = slots_[0].prev;
-  slots_[s.prev].next = slot;
-  slots_[0].prev = slot;
-  ++live_;
+  slots_[s.prev].next = static_cast<std::uint16_t>(slot);
+  slots_[0].prev = static_cast<std::uint16_t>(slot);
+  ++nlive_;
   return handle_of(slot);
 }
 
 void ObjectStore::release(std::uint32_t slot) {
-  Slot& s = slots_[slot];
-  s.live_generation = no_object;
-  if (++s.generation != 0) free_.push_back(static_cast<std::uint16_t>(slot));
+  live_[slot] = no_object;
+  if (++slots_[slot].generation != 0) free_.push_back(static_cast<std::uint16_t>(slot));
 }
 
 void ObjectStore::unlink(std::uint32_t slot) {
   Slot& s = slots_[slot];
   slots_[s.prev].next = s.next;
   slots_[s.next].prev = s.prev;
-  --live_;
+  --nlive_;
+  found_place_ = 0;
 }
 
-Cell ObjectStore::destroy(Cell value, const std::vector<std::int16_t>& proptypes) {
+Cell ObjectStore::destroy(Cell value) {
   std::uint32_t slot = slot_of(value);
   if (slot == 0) fatal("ERROR - Nonexistent object");
   Cell handle = handle_of(slot);
   release(slot);
   unlink(slot);
-  for (std::uint32_t n = first(); n != 0; n = next(n)) {
-    Cell* cells = props(n);
-    for (std::size_t p = 0; p < nprops_; ++p)
-      if (proptypes[p] == OBJECT && cells[p] == handle) cells[p] = 0;
-  }
   return handle;
 }
 
 void ObjectStore::free_all() {
   for (std::uint32_t n = first(); n != 0; n = next(n)) release(n);
   slots_[0].next = slots_[0].prev = 0;
-  live_ = 0;
+  nlive_ = 0;
+  found_place_ = 0;
   ++replaced_;
 }
 
@@ -97,10 +98,21 @@ std::uint32_t ObjectStore::room_after_free() const {
 }
 
 Cell ObjectStore::nth(int n) const {
-  if (n < 1) return 0;
-  for (std::uint32_t slot = first(); slot != 0; slot = next(slot))
-    if (--n == 0) return handle_of(slot);
-  return 0;
+  if (n < 1 || static_cast<std::uint32_t>(n) > nlive_) return 0;
+  auto place = static_cast<std::uint32_t>(n);
+  // Start at the oldest, the newest or the one found last, whichever is fewest steps away.
+  std::uint32_t at = 1, slot = first();
+  if (nlive_ - place < place - at) at = nlive_, slot = slots_[0].prev;
+  if (found_place_ != 0) {
+    std::uint32_t from_found = found_place_ > place ? found_place_ - place : place - found_place_;
+    std::uint32_t from_start = at > place ? at - place : place - at;
+    if (from_found < from_start) at = found_place_, slot = found_slot_;
+  }
+  for (; at < place; ++at) slot = next(slot);
+  for (; at > place; --at) slot = slots_[slot].prev;
+  found_place_ = place;
+  found_slot_ = slot;
+  return handle_of(slot);
 }
 
 Cell ObjectStore::next_object(Cell value) const {

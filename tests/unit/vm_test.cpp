@@ -168,7 +168,7 @@ TEST_P(Vm, InstructionTable) {
            print_int(std::vector<Ins>{{O::INT, 0}, {O::OBJECT}, {O::REFPROPERTY, 2}, {O::DEREF}}),
        three_objects, "5 "},
       {"THIS in the init method is null", print_int({{O::THIS}, {O::EXISTS}}), {}, "0 "},
-      {"DESTROY clears OBJECT globals and properties, not INT cells; held copies act as null",
+      {"DESTROY clears OBJECT globals; OBJECT properties that held it read null, INT cells keep its bits; held copies act as null",
        make_pqr +
            // P.1 = Q; global 2 = Q; null.1 = Q puts Q's handle into scratch; P.0 = null.0 copies
            // those bits into an INT property.
