@@ -9,46 +9,76 @@
 // word follows it by the usual rules.
 //
 // Where the text goes and how the key is waited for are hooks, so that the wrapping can be run
-// over a buffer in tests. By default words go to standard output (fully buffered, flushed before
-// every wait and every read) and lines come from standard input.
+// over a buffer in tests. By default text goes to standard output and lines come from standard
+// input.
+//
+// The printed bytes collect in an output buffer of the console's own and reach the write hook
+// in large pieces. A console whose hooks allow it (the standard ones do) keeps them there until
+// it reads a line, waits for the MORE key, is destroyed or hands the buffer over to another
+// console, and until a fatal message (support/checked.h) is about to go to standard error: so
+// whoever watches the output and the error stream together sees everything in the order in
+// which it was printed. Any other console hands its bytes over at the end of every call.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <string_view>
+#include <vector>
+
+#include "interpreter/program.h"
 
 namespace umi {
 
 inline constexpr int LINEBUF_SIZE = 512;
 inline constexpr int SCREEN_WIDTH = 79;  // characters on a screen line
 inline constexpr int WORDBUF_SIZE = 84;  // a word longer than 83 characters is cut
+inline constexpr int OUTBUF_SIZE = 1 << 13;
 
-// The hooks: write bytes, and wait for the key of the MORE pause.
+// The words of a text, for Console::puts(text, words): see TextWord in program.h.
+std::vector<TextWord> split_words(std::string_view text);
+
+// The hooks: write bytes, and wait for the key of the MORE pause (none: nobody is there to
+// press one, and the output goes on at once). With hold the console may keep printed bytes
+// back until one of the moments named above.
 struct ConsoleIo {
   std::function<void(std::string_view bytes)> write;
   std::function<void()> wait_key;
+  bool hold = false;
 
-  // Standard output, and a key read without echo from the terminal when standard input and
-  // output are both terminals, else no wait.
+  // Standard output, held, and a key read without echo from the terminal when standard input
+  // and output are both terminals, else none.
   static ConsoleIo standard();
 };
 
 // A copy of a console (as part of a copy of a game) keeps its hooks and its input stream: where
-// the text goes and where lines come from belong to whoever plays, not to the game.
+// the text goes and where lines come from belong to whoever plays, not to the game. Bytes held
+// in the output buffer are not copied: they are printed already, and reach the hook once,
+// from the console that printed them.
 class Console {
  public:
   Console() : io_(ConsoleIo::standard()) {}
+  Console(const Console& other);
+  Console& operator=(const Console& other);
+  ~Console();
 
-  void set_io(ConsoleIo io) { io_ = std::move(io); }
+  // The held bytes go to the old hooks first.
+  void set_io(ConsoleIo io);
 
   // Where lines are read from; null for standard input. The stream stays the caller's.
   void set_input(std::FILE* in) { input_ = in; }
 
   void putc(char c);
   void puts(std::string_view text);
+  // The same as puts(text), in pieces of whole words and runs of words: words must be
+  // split_words(text). The program's strings are printed so (Program::string_words).
+  void puts(std::string_view text, std::span<const TextWord> words);
   void putnum(int value);
+
+  // Hands the held bytes to the write hook.
+  void flush();
 
   // Starts a new screen line and page count, then reads one line into buffer (at most size - 1
   // characters are kept; the rest of a longer line is dropped) without its newline. Returns
@@ -68,10 +98,28 @@ class Console {
   bool line_cut() const { return line_cut_; }
 
  private:
-  void put(std::string_view bytes) { io_.write(bytes); }
+  // Makes this the console whose held bytes a fatal message flushes (see console.cpp).
+  void claim_output();
+  // The end of a public call: a console that may not hold bytes hands them over.
+  void done() {
+    if (!io_.hold) flush();
+  }
+  // Room for n more bytes in the output buffer (n is at most OUTBUF_SIZE).
+  void reserve(std::size_t n) {
+    if (outlen_ + n > OUTBUF_SIZE) flush();
+  }
+  void put(std::string_view bytes);
+  void put_char(char c) {
+    reserve(1);
+    out_[outlen_++] = c;
+  }
+  // Takes one character into the output: putc without the claim and the hand-over.
+  void take(char c);
   // Ends the screen line, with the MORE pause after every 24 line ends.
   void newline();
   void print_word_piece();
+  // One word of a split text, ended by a space or a newline, with no word pending before it.
+  void put_word(const char* word, const TextWord& w);
 
   ConsoleIo io_;
   std::FILE* input_ = nullptr;
@@ -83,6 +131,8 @@ class Console {
   bool continued_ = false;
   char linebuf_[LINEBUF_SIZE] = {};
   bool line_cut_ = false;
+  std::size_t outlen_ = 0;  // bytes held in out_
+  char out_[OUTBUF_SIZE];
 };
 
 }  // namespace umi

@@ -4,6 +4,7 @@
 
 #include "format/decoder.h"
 #include "interpreter/checker.h"
+#include "interpreter/console.h"
 #include "interpreter/match.h"
 #include "interpreter/translator.h"
 #include "support/checked.h"
@@ -149,6 +150,8 @@ std::shared_ptr<const Program> load_program(const char* name, bool fuse) {
   ProgramBuilder builder(*program);
   gamefile::decode_game(name, builder, gamefile::Runs::whole);
   check_program(*program);
+  program->string_words.reserve(program->strings.size());
+  for (const std::string& text : program->strings) program->string_words.push_back(split_words(text));
   for (Method& m : program->methods) translate(m, fuse);
   index_phrases(*program);
   return program;

@@ -307,3 +307,76 @@ TEST_F(ConsoleText, PiecesOfALongWordCountTowardTheMorePause) {
 }
 
 }  // namespace
+
+// Texts split once (as the program's strings are) print exactly what the same texts print
+// character by character, from every state a console can be in: random texts of words of every
+// length (long ones in pieces among them), single and doubled spaces and newlines and NULs, one
+// after another on two consoles, each text's output compared and, at the end, the state left
+// (column, page count and word pending) through the same probe text on both.
+TEST(ConsoleSplitText, PrintsWhatTheCharactersPrint) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  auto random_text = [&] {
+    std::string text;
+    for (std::uint32_t parts = next(12); parts-- > 0;) {
+      std::uint32_t kind = next(20);
+      if (kind < 8) {
+        static constexpr int lengths[] = {1, 2, 3, 5, 8, 13, 40, 77, 78, 79, 80, 83, 84, 85, 100, 158, 159, 170};
+        int length = next(4) != 0 ? static_cast<int>(1 + next(9)) : lengths[next(sizeof lengths / sizeof *lengths)];
+        text += varied_word(length);
+      } else if (kind < 15) {
+        text += ' ';
+      } else if (kind < 19) {
+        text += '\n';
+      } else {
+        text += next(3) == 0 ? std::string(1, '\0') : std::string(next(3) + 2, ' ');
+      }
+    }
+    return text;
+  };
+  std::string by_char, by_word;
+  int waits_by_char = 0, waits_by_word = 0;
+  for (int round = 0; round < 300; ++round) {
+    Console chars, words;
+    chars.set_io(ConsoleIo{[&by_char](std::string_view b) { by_char.append(b); }, [&waits_by_char] { ++waits_by_char; }});
+    words.set_io(ConsoleIo{[&by_word](std::string_view b) { by_word.append(b); }, [&waits_by_word] { ++waits_by_word; }});
+    std::string played;
+    for (int i = 0; i < 40; ++i) {
+      std::string text = random_text();
+      played += text;
+      by_char.clear();
+      by_word.clear();
+      chars.puts(text);
+      words.puts(text, split_words(text));
+      ASSERT_EQ(by_word, by_char) << "texts so far: " << testing::PrintToString(played);
+      ASSERT_EQ(waits_by_word, waits_by_char) << "texts so far: " << testing::PrintToString(played);
+    }
+    const std::string probe = "x " + std::string(30, '\n');
+    by_char.clear();
+    by_word.clear();
+    chars.puts(probe);
+    words.puts(probe);
+    ASSERT_EQ(by_word, by_char) << "texts played: " << testing::PrintToString(played);
+  }
+}
+
+TEST(ConsoleSplitText, Words) {
+  auto summary = [](std::string_view text) {
+    std::string out;
+    for (const TextWord& w : split_words(text)) {
+      out += std::to_string(w.length);
+      out += w.end == TextWord::SPACE ? "s" : w.end == TextWord::NEWLINE ? "n" : "";
+      out += "(" + std::to_string(w.run_bytes) + "/" + std::to_string(w.run_words) + ") ";
+    }
+    return out;
+  };
+  // A run goes on past single spaces, up to the newline or the word before the last one.
+  EXPECT_EQ(summary("ab cd e\nf g"), "2s(7/2) 2s(4/1) 1n(1/0) 1s(1/0) 1(0/0) ");
+  EXPECT_EQ(summary("a  b "), "1s(4/2) 0s(2/1) 1s(1/0) 0(0/0) ");
+  EXPECT_EQ(summary(""), "0(0/0) ");
+  // A NUL ends the text.
+  EXPECT_EQ(summary(std::string_view("a b\0c d", 7)), "1s(1/0) 1(0/0) ");
+}
