@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interpreter/console.h"
+#include "support/checked.h"
 
 namespace {
 
@@ -379,4 +380,99 @@ TEST(ConsoleSplitText, Words) {
   EXPECT_EQ(summary(""), "0(0/0) ");
   // A NUL ends the text.
   EXPECT_EQ(summary(std::string_view("a b\0c d", 7)), "1s(1/0) 1(0/0) ");
+}
+
+// A console whose hooks let it hold its output (as the standard ones do) writes nothing until
+// it reads a line, waits for the MORE key, is destroyed or flushed, another console starts
+// holding, or a fatal message is due; then everything printed so far goes out, in order.
+class HeldConsole : public testing::Test {
+ protected:
+  ConsoleIo held(std::string& into) {
+    return ConsoleIo{[&into](std::string_view bytes) { into.append(bytes); }, [this] { seen_at_wait = seen; }, true};
+  }
+
+  std::string seen;
+  std::string seen_at_wait = "(no wait)";
+};
+
+TEST_F(HeldConsole, WritesBeforeEveryReadAndWait) {
+  Console console;
+  console.set_io(held(seen));
+  console.puts("Hello there.\n");
+  console.putnum(12);
+  console.puts(" ");
+  EXPECT_EQ(seen, "");
+  // What the read sees written when it starts reading.
+  struct Reading {
+    std::string* seen;
+    std::string seen_at_read = "(no read)";
+  } reading{&seen};
+  cookie_io_functions_t functions{};
+  functions.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
+    auto* r = static_cast<Reading*>(cookie);
+    if (r->seen_at_read == "(no read)") r->seen_at_read = *r->seen;
+    const char typed[] = "look\n";
+    std::size_t n = std::min(size, sizeof typed - 1);
+    std::memcpy(buffer, typed, n);
+    return static_cast<ssize_t>(n);
+  };
+  std::FILE* in = fopencookie(&reading, "r", functions);
+  ASSERT_NE(in, nullptr);
+  console.set_input(in);
+  console.puts("> ");
+  console.getline();
+  console.set_input(nullptr);
+  std::fclose(in);
+  EXPECT_EQ(reading.seen_at_read, "Hello there.\n12 >");
+  EXPECT_STREQ(console.line(), "look");
+  for (int i = 0; i < 24; ++i) console.puts("line\n");
+  std::string page;
+  for (int i = 0; i < 24; ++i) page += "line\n";
+  EXPECT_EQ(seen_at_wait, "Hello there.\n12 >" + page + "MORE...");
+  console.puts("after ");
+  EXPECT_EQ(seen, "Hello there.\n12 >" + page + "MORE...");
+  console.flush();
+  EXPECT_EQ(seen, "Hello there.\n12 >" + page + "MORE...\r       \rafter");
+}
+
+TEST_F(HeldConsole, HandsItsBytesOverOnceAndInOrder) {
+  std::string other, third;
+  {
+    Console first;
+    first.set_io(held(seen));
+    first.puts("one two ");
+    {
+      // A copy does not print again what the original holds.
+      Console copy = first;
+      copy.puts("copy ");
+      EXPECT_EQ(seen, "one two");
+    }
+    EXPECT_EQ(seen, "one two copy");
+    Console second;
+    second.set_io(held(other));
+    first.puts("three ");
+    // The second console starts holding: what the first held goes out before its own text.
+    second.puts("four ");
+    EXPECT_EQ(seen, "one two copy three");
+    EXPECT_EQ(other, "");
+    // Replacing the hooks sends what is held to the old ones.
+    second.set_io(held(third));
+    EXPECT_EQ(other, "four");
+    second.puts("five ");
+  }
+  // Destroying a console sends what it holds.
+  EXPECT_EQ(seen, "one two copy three");
+  EXPECT_EQ(third, " five");  // after "four", on the same line
+}
+
+TEST_F(HeldConsole, AFatalMessageComesAfterTheHeldText) {
+  EXPECT_EXIT(
+      {
+        Console console;
+        console.set_io(ConsoleIo{[](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stderr); },
+                                 nullptr, true});
+        console.puts("Before the error. Half a line ");
+        fatal("ERROR - Division by zero");
+      },
+      testing::ExitedWithCode(1), "^Before the error. Half a lineERROR - Division by zero\n$");
 }
