@@ -13,7 +13,20 @@ namespace umi {
 
 namespace {
 
-void write_stdout(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+// Standard output is the console's alone: its buffer goes straight to the file descriptor, not
+// through a second buffer in stdio. A failed write loses the rest, as output errors are not
+// detected.
+void write_stdout(std::string_view bytes) {
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    at += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
 
 // The console that may hold bytes not yet handed to its write hook. Only one does at a time:
 // a console that starts holding bytes flushes the one before it, so that the bytes reach their
@@ -54,26 +67,29 @@ ConsoleIo ConsoleIo::standard() {
 
 std::vector<TextWord> split_words(std::string_view text) {
   text = text.substr(0, text.find('\0'));
-  std::vector<TextWord> words;
+  std::size_t separators = 0;
+  for (char c : text) separators += c == ' ' || c == '\n';
+  std::vector<TextWord> words(separators + 1);
+  TextWord* w = words.data();
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != ' ' && text[i] != '\n') continue;
-    words.push_back({static_cast<std::uint32_t>(i - start), 0, 0, text[i] == ' ' ? TextWord::SPACE : TextWord::NEWLINE});
+    *w++ = {static_cast<std::uint32_t>(i - start), 0, 0, text[i] == ' ' ? TextWord::SPACE : TextWord::NEWLINE};
     start = i + 1;
   }
-  words.push_back({static_cast<std::uint32_t>(text.size() - start), 0, 0, TextWord::NONE});
+  *w = {static_cast<std::uint32_t>(text.size() - start), 0, 0, TextWord::NONE};
   // The runs, from the back: a word ended by a single space before a word that is not the last
   // one runs on into the next.
-  for (std::size_t i = words.size() - 1; i-- > 0;) {
-    TextWord& w = words[i];
-    std::uint64_t bytes = w.length;
+  for (std::size_t i = separators; i-- > 0;) {
+    TextWord& word = words[i];
+    std::uint32_t bytes = word.length;
     unsigned more = 0;
-    if (w.end == TextWord::SPACE && i + 2 < words.size()) {
+    if (word.end == TextWord::SPACE && i + 1 < separators) {
       bytes += 1u + words[i + 1].run_bytes;
       more = 1u + words[i + 1].run_words;
     }
-    w.run_bytes = static_cast<std::uint16_t>(bytes < 0xFFFF ? bytes : 0xFFFF);
-    w.run_words = static_cast<std::uint8_t>(more < 0xFF ? more : 0xFF);
+    word.run_bytes = static_cast<std::uint16_t>(bytes < 0xFFFF ? bytes : 0xFFFF);
+    word.run_words = static_cast<std::uint8_t>(more < 0xFF ? more : 0xFF);
   }
   return words;
 }
@@ -119,7 +135,7 @@ void Console::flush() {
   if (outlen_ == 0) return;
   std::size_t n = outlen_;
   outlen_ = 0;
-  io_.write({out_, n});
+  io_.write({out_.get(), n});
 }
 
 void Console::claim_output() {
@@ -129,9 +145,18 @@ void Console::claim_output() {
   set_fatal_flush(flush_output_holder);
 }
 
+void Console::make_room() {
+  if (out_ == nullptr) {
+    out_ = std::make_unique_for_overwrite<char[]>(OUTBUF_SIZE);
+    outcap_ = OUTBUF_SIZE;
+  } else {
+    flush();
+  }
+}
+
 void Console::put(std::string_view bytes) {
   reserve(bytes.size());
-  std::memcpy(out_ + outlen_, bytes.data(), bytes.size());
+  std::memcpy(out_.get() + outlen_, bytes.data(), bytes.size());
   outlen_ += bytes.size();
 }
 
@@ -207,7 +232,7 @@ void Console::put_word(const char* word, const TextWord& w) {
     out_[outlen_++] = ' ';
     ++column_;
   }
-  std::memcpy(out_ + outlen_, word, w.length);
+  std::memcpy(out_.get() + outlen_, word, w.length);
   outlen_ += w.length;
   column_ = static_cast<std::uint16_t>(column_ + w.length);
   if (w.end == TextWord::NEWLINE) newline();
@@ -248,7 +273,7 @@ void Console::puts(std::string_view text, std::span<const TextWord> words) {
     if (fit < SCREEN_WIDTH || (fit == SCREEN_WIDTH && (column_ != 0 || w->run_words != 0))) {
       reserve(SCREEN_WIDTH + 1);
       if (column_ != 0) out_[outlen_++] = ' ';
-      std::memcpy(out_ + outlen_, at, w->run_bytes);
+      std::memcpy(out_.get() + outlen_, at, w->run_bytes);
       outlen_ += w->run_bytes;
       column_ = static_cast<std::uint16_t>(fit);
       at += w->run_bytes + 1;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,7 @@ namespace umi {
 inline constexpr int LINEBUF_SIZE = 512;
 inline constexpr int SCREEN_WIDTH = 79;  // characters on a screen line
 inline constexpr int WORDBUF_SIZE = 84;  // a word longer than 83 characters is cut
-inline constexpr int OUTBUF_SIZE = 1 << 13;
+inline constexpr std::size_t OUTBUF_SIZE = 1 << 16;
 
 // The words of a text, for Console::puts(text, words): see TextWord in program.h.
 std::vector<TextWord> split_words(std::string_view text);
@@ -106,8 +107,11 @@ class Console {
   }
   // Room for n more bytes in the output buffer (n is at most OUTBUF_SIZE).
   void reserve(std::size_t n) {
-    if (outlen_ + n > OUTBUF_SIZE) flush();
+    if (outlen_ + n > outcap_) make_room();
   }
+  // The buffer is allocated when the first byte is printed: a console that prints nothing (a
+  // copy that only reads, say) costs none.
+  void make_room();
   void put(std::string_view bytes);
   void put_char(char c) {
     reserve(1);
@@ -131,8 +135,9 @@ class Console {
   bool continued_ = false;
   char linebuf_[LINEBUF_SIZE] = {};
   bool line_cut_ = false;
+  std::unique_ptr<char[]> out_;
+  std::size_t outcap_ = 0;  // 0 until out_ is allocated, then OUTBUF_SIZE
   std::size_t outlen_ = 0;  // bytes held in out_
-  char out_[OUTBUF_SIZE];
 };
 
 }  // namespace umi
