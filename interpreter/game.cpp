@@ -7,8 +7,7 @@ namespace umi {
 Game::Game(std::shared_ptr<const Program> loaded)
     : program(std::move(loaded)),
       globals(static_cast<std::size_t>(program->nglobals())),
-      objects(program->nprops()),
-      frames(static_cast<std::size_t>(MAX_FRAMES)) {}
+      objects(program->nprops()) {}
 
 void zero_globals(Game& game) { std::fill(game.globals.begin(), game.globals.end(), Cell{0}); }
 

@@ -39,6 +39,23 @@ struct Frame {
   bool func;  // CALLFUNC: push the result on return
 };
 
+// The MAX_FRAMES entries of the frame table, left uninitialised: an entry is written by the call
+// that uses it before anything reads it, and zeroing the whole table would cost a short run
+// about a quarter of its start-up. A copy gets a table of its own, as uninitialised, since a
+// game is copied only while no method runs and so no entry is in use.
+class FrameTable {
+ public:
+  FrameTable() : frames_(new Frame[MAX_FRAMES]) {}
+  FrameTable(const FrameTable&) : FrameTable() {}
+  FrameTable& operator=(const FrameTable&) { return *this; }
+
+  Frame& operator[](std::size_t i) { return frames_[i]; }
+  const Frame& operator[](std::size_t i) const { return frames_[i]; }
+
+ private:
+  std::unique_ptr<Frame[]> frames_;
+};
+
 struct Game {
   explicit Game(std::shared_ptr<const Program> loaded);
 
@@ -52,7 +69,7 @@ struct Game {
   int sp = 0;
   // The calls that the running methods made: the first nframes of MAX_FRAMES entries. Between
   // commands there are none.
-  std::vector<Frame> frames;
+  FrameTable frames;
   int nframes = 0;
   bool gameover = false;
   Random random;
