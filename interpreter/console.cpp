@@ -65,33 +65,45 @@ ConsoleIo ConsoleIo::standard() {
   return io;
 }
 
-std::vector<TextWord> split_words(std::string_view text) {
+void split_words(std::string_view text, std::vector<TextWord>& words) {
   text = text.substr(0, text.find('\0'));
-  std::size_t separators = 0;
-  for (char c : text) separators += c == ' ' || c == '\n';
-  std::vector<TextWord> words(separators + 1);
-  TextWord* w = words.data();
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != ' ' && text[i] != '\n') continue;
-    *w++ = {static_cast<std::uint32_t>(i - start), 0, 0, text[i] == ' ' ? TextWord::SPACE : TextWord::NEWLINE};
-    start = i + 1;
+  const std::size_t begin = words.size();
+  const char* start = text.data();
+  for (const char *at = start, *end = start + text.size(); at != end; ++at) {
+    if (*at != ' ' && *at != '\n') continue;
+    words.push_back({static_cast<std::uint32_t>(at - start), 0, 0, *at == ' ' ? TextWord::SPACE : TextWord::NEWLINE});
+    start = at + 1;
   }
-  *w = {static_cast<std::uint32_t>(text.size() - start), 0, 0, TextWord::NONE};
+  words.push_back({static_cast<std::uint32_t>(text.data() + text.size() - start), 0, 0, TextWord::NONE});
   // The runs, from the back: a word ended by a single space before a word that is not the last
   // one runs on into the next.
-  for (std::size_t i = separators; i-- > 0;) {
+  const std::size_t last = words.size() - 1;
+  for (std::size_t i = last; i-- > begin;) {
     TextWord& word = words[i];
     std::uint32_t bytes = word.length;
     unsigned more = 0;
-    if (word.end == TextWord::SPACE && i + 1 < separators) {
+    if (word.end == TextWord::SPACE && i + 1 < last) {
       bytes += 1u + words[i + 1].run_bytes;
       more = 1u + words[i + 1].run_words;
     }
     word.run_bytes = static_cast<std::uint16_t>(bytes < 0xFFFF ? bytes : 0xFFFF);
     word.run_words = static_cast<std::uint8_t>(more < 0xFF ? more : 0xFF);
   }
-  return words;
+}
+
+StringWords split_strings(const std::vector<std::string>& strings) {
+  StringWords split;
+  std::size_t bytes = 0;
+  for (const std::string& text : strings) bytes += text.size();
+  // About one word in five or six characters of text: room for the common case at once.
+  split.words.reserve(strings.size() + bytes / 4);
+  split.first.reserve(strings.size() + 1);
+  for (const std::string& text : strings) {
+    split.first.push_back(static_cast<std::uint32_t>(split.words.size()));
+    split_words(text, split.words);
+  }
+  split.first.push_back(static_cast<std::uint32_t>(split.words.size()));
+  return split;
 }
 
 Console::Console(const Console& other)

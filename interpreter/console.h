@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,8 +39,10 @@ inline constexpr int SCREEN_WIDTH = 79;  // characters on a screen line
 inline constexpr int WORDBUF_SIZE = 84;  // a word longer than 83 characters is cut
 inline constexpr std::size_t OUTBUF_SIZE = 1 << 16;
 
-// The words of a text, for Console::puts(text, words): see TextWord in program.h.
-std::vector<TextWord> split_words(std::string_view text);
+// Appends the words of a text, for Console::puts(text, words): see TextWord in program.h.
+void split_words(std::string_view text, std::vector<TextWord>& words);
+// The words of every string.
+StringWords split_strings(const std::vector<std::string>& strings);
 
 // The hooks: write bytes, and wait for the key of the MORE pause (none: nobody is there to
 // press one, and the output goes on at once). With hold the console may keep printed bytes
@@ -73,8 +76,8 @@ class Console {
 
   void putc(char c);
   void puts(std::string_view text);
-  // The same as puts(text), in pieces of whole words and runs of words: words must be
-  // split_words(text). The program's strings are printed so (Program::string_words).
+  // The same as puts(text), in pieces of whole words and runs of words: words must be what
+  // split_words found in text. The program's strings are printed so (Program::string_words).
   void puts(std::string_view text, std::span<const TextWord> words);
   void putnum(int value);
 

@@ -150,8 +150,7 @@ std::shared_ptr<const Program> load_program(const char* name, bool fuse) {
   ProgramBuilder builder(*program);
   gamefile::decode_game(name, builder, gamefile::Runs::whole);
   check_program(*program);
-  program->string_words.reserve(program->strings.size());
-  for (const std::string& text : program->strings) program->string_words.push_back(split_words(text));
+  program->string_words = split_strings(program->strings);
   for (Method& m : program->methods) translate(m, fuse);
   index_phrases(*program);
   return program;

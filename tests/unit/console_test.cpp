@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -351,7 +352,9 @@ TEST(ConsoleSplitText, PrintsWhatTheCharactersPrint) {
       by_char.clear();
       by_word.clear();
       chars.puts(text);
-      words.puts(text, split_words(text));
+      std::vector<TextWord> split;
+      split_words(text, split);
+      words.puts(text, split);
       ASSERT_EQ(by_word, by_char) << "texts so far: " << testing::PrintToString(played);
       ASSERT_EQ(waits_by_word, waits_by_char) << "texts so far: " << testing::PrintToString(played);
     }
@@ -364,22 +367,36 @@ TEST(ConsoleSplitText, PrintsWhatTheCharactersPrint) {
   }
 }
 
+// Each word as its length, its end (s, n or nothing) and its run (bytes/further words).
+std::string summary(std::span<const TextWord> words) {
+  std::string out;
+  for (const TextWord& w : words) {
+    out += std::to_string(w.length);
+    out += w.end == TextWord::SPACE ? "s" : w.end == TextWord::NEWLINE ? "n" : "";
+    out += "(" + std::to_string(w.run_bytes) + "/" + std::to_string(w.run_words) + ") ";
+  }
+  return out;
+}
+
+std::string summary(std::string_view text) {
+  std::vector<TextWord> split;
+  split_words(text, split);
+  return summary(split);
+}
+
 TEST(ConsoleSplitText, Words) {
-  auto summary = [](std::string_view text) {
-    std::string out;
-    for (const TextWord& w : split_words(text)) {
-      out += std::to_string(w.length);
-      out += w.end == TextWord::SPACE ? "s" : w.end == TextWord::NEWLINE ? "n" : "";
-      out += "(" + std::to_string(w.run_bytes) + "/" + std::to_string(w.run_words) + ") ";
-    }
-    return out;
-  };
   // A run goes on past single spaces, up to the newline or the word before the last one.
   EXPECT_EQ(summary("ab cd e\nf g"), "2s(7/2) 2s(4/1) 1n(1/0) 1s(1/0) 1(0/0) ");
   EXPECT_EQ(summary("a  b "), "1s(4/2) 0s(2/1) 1s(1/0) 0(0/0) ");
   EXPECT_EQ(summary(""), "0(0/0) ");
   // A NUL ends the text.
   EXPECT_EQ(summary(std::string_view("a b\0c d", 7)), "1s(1/0) 1(0/0) ");
+  // The strings of a program one after another: no run reaches into the next string.
+  const StringWords all = split_strings({"ab cd", "", "x y \n", "z w"});
+  EXPECT_EQ(summary(all.of(0)), "2s(2/0) 2(0/0) ");
+  EXPECT_EQ(summary(all.of(1)), "0(0/0) ");
+  EXPECT_EQ(summary(all.of(2)), "1s(4/2) 1s(2/1) 0n(0/0) 0(0/0) ");
+  EXPECT_EQ(summary(all.of(3)), "1s(1/0) 1(0/0) ");
 }
 
 // A console whose hooks let it hold its output (as the standard ones do) writes nothing until
