@@ -9,15 +9,16 @@
 // word follows it by the usual rules.
 //
 // Where the text goes and how the key is waited for are hooks, so that the wrapping can be run
-// over a buffer in tests. By default text goes to standard output and lines come from standard
-// input.
+// over a buffer in tests. By default text goes to standard output (file descriptor 1, which
+// nothing else in umi writes to) and lines come from standard input.
 //
 // The printed bytes collect in an output buffer of the console's own and reach the write hook
-// in large pieces. A console whose hooks allow it (the standard ones do) keeps them there until
-// it reads a line, waits for the MORE key, is destroyed or hands the buffer over to another
-// console, and until a fatal message (support/checked.h) is about to go to standard error: so
-// whoever watches the output and the error stream together sees everything in the order in
-// which it was printed. Any other console hands its bytes over at the end of every call.
+// in large pieces. A console whose hooks allow it (the standard ones do) holds them until the
+// buffer is full, it reads a line, waits for the MORE key or is destroyed, another console
+// starts holding bytes, or a fatal message (support/checked.h) is about to go to standard
+// error: so whoever watches the output and the error stream together sees everything in the
+// order in which it was printed, as if every word had been written at once. Any other console
+// hands its bytes over at the end of every call.
 #pragma once
 
 #include <cstddef>
