@@ -7,11 +7,35 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/checked.h"
+
 namespace umi {
 
 namespace {
 
-void write_stdout(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+// Standard output is the console's alone: its buffer goes straight to the file descriptor, not
+// through a second buffer in stdio. A failed write loses the rest, as output errors are not
+// detected.
+void write_stdout(std::string_view bytes) {
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    at += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+// The console that may hold bytes not yet handed to its write hook. Only one does at a time:
+// a console that starts holding bytes flushes the one before it, so that the bytes reach their
+// hooks in the order in which they were printed, and a fatal message flushes this one.
+Console* output_holder = nullptr;
+
+void flush_output_holder() {
+  if (output_holder != nullptr) output_holder->flush();
+}
 
 // One key press from the terminal, without echo and without waiting for a line end.
 void wait_terminal_key() {
@@ -36,17 +60,127 @@ ConsoleIo ConsoleIo::standard() {
   // Only when both standard input and standard output are terminals is somebody there to press
   // a key; a piped or scripted run goes on at once.
   bool at_terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-  return ConsoleIo{write_stdout, [at_terminal] {
-                     if (at_terminal) wait_terminal_key();
-                   }};
+  ConsoleIo io{write_stdout, nullptr, true};
+  if (at_terminal) io.wait_key = wait_terminal_key;
+  return io;
+}
+
+void split_words(std::string_view text, std::vector<TextWord>& words) {
+  text = text.substr(0, text.find('\0'));
+  const std::size_t begin = words.size();
+  const char* start = text.data();
+  for (const char *at = start, *end = start + text.size(); at != end; ++at) {
+    if (*at != ' ' && *at != '\n') continue;
+    words.push_back({static_cast<std::uint32_t>(at - start), 0, 0, *at == ' ' ? TextWord::SPACE : TextWord::NEWLINE});
+    start = at + 1;
+  }
+  words.push_back({static_cast<std::uint32_t>(text.data() + text.size() - start), 0, 0, TextWord::NONE});
+  // The runs, from the back: a word ended by a single space before a word that is not the last
+  // one runs on into the next.
+  const std::size_t last = words.size() - 1;
+  for (std::size_t i = last; i-- > begin;) {
+    TextWord& word = words[i];
+    std::uint32_t bytes = word.length;
+    unsigned more = 0;
+    if (word.end == TextWord::SPACE && i + 1 < last) {
+      bytes += 1u + words[i + 1].run_bytes;
+      more = 1u + words[i + 1].run_words;
+    }
+    word.run_bytes = static_cast<std::uint16_t>(bytes < 0xFFFF ? bytes : 0xFFFF);
+    word.run_words = static_cast<std::uint8_t>(more < 0xFF ? more : 0xFF);
+  }
+}
+
+StringWords split_strings(const std::vector<std::string>& strings) {
+  StringWords split;
+  std::size_t bytes = 0;
+  for (const std::string& text : strings) bytes += text.size();
+  // About one word in five or six characters of text: room for the common case at once.
+  split.words.reserve(strings.size() + bytes / 4);
+  split.first.reserve(strings.size() + 1);
+  for (const std::string& text : strings) {
+    split.first.push_back(static_cast<std::uint32_t>(split.words.size()));
+    split_words(text, split.words);
+  }
+  split.first.push_back(static_cast<std::uint32_t>(split.words.size()));
+  return split;
+}
+
+Console::Console(const Console& other)
+    : io_(other.io_),
+      input_(other.input_),
+      wordlen_(other.wordlen_),
+      column_(other.column_),
+      linecount_(other.linecount_),
+      continued_(other.continued_),
+      line_cut_(other.line_cut_) {
+  std::memcpy(wordbuf_, other.wordbuf_, sizeof wordbuf_);
+  std::memcpy(linebuf_, other.linebuf_, sizeof linebuf_);
+}
+
+Console& Console::operator=(const Console& other) {
+  if (this == &other) return *this;
+  flush();
+  io_ = other.io_;
+  input_ = other.input_;
+  std::memcpy(wordbuf_, other.wordbuf_, sizeof wordbuf_);
+  wordlen_ = other.wordlen_;
+  column_ = other.column_;
+  linecount_ = other.linecount_;
+  continued_ = other.continued_;
+  std::memcpy(linebuf_, other.linebuf_, sizeof linebuf_);
+  line_cut_ = other.line_cut_;
+  return *this;
+}
+
+Console::~Console() {
+  flush();
+  if (output_holder == this) output_holder = nullptr;
+}
+
+void Console::set_io(ConsoleIo io) {
+  flush();
+  io_ = std::move(io);
+}
+
+void Console::flush() {
+  if (outlen_ == 0) return;
+  std::size_t n = outlen_;
+  outlen_ = 0;
+  io_.write({out_.get(), n});
+}
+
+void Console::claim_output() {
+  if (!io_.hold || output_holder == this) return;
+  if (output_holder != nullptr) output_holder->flush();
+  output_holder = this;
+  set_fatal_flush(flush_output_holder);
+}
+
+void Console::make_room() {
+  if (out_ == nullptr) {
+    out_ = std::make_unique_for_overwrite<char[]>(OUTBUF_SIZE);
+    outcap_ = OUTBUF_SIZE;
+  } else {
+    flush();
+  }
+}
+
+void Console::put(std::string_view bytes) {
+  reserve(bytes.size());
+  std::memcpy(out_.get() + outlen_, bytes.data(), bytes.size());
+  outlen_ += bytes.size();
 }
 
 void Console::newline() {
-  put("\n");
+  put_char('\n');
   column_ = 0;
   if (++linecount_ == 24) {
     put("MORE...");
-    io_.wait_key();
+    if (io_.wait_key) {
+      flush();
+      io_.wait_key();
+    }
     put("\r       \r");
     linecount_ = 0;
   }
@@ -64,6 +198,12 @@ void Console::print_word_piece() {
 }
 
 void Console::putc(char c) {
+  claim_output();
+  take(c);
+  done();
+}
+
+void Console::take(char c) {
   if (c != ' ' && c != '\n') {
     wordbuf_[wordlen_++] = c;
     if (wordlen_ == (continued_ ? SCREEN_WIDTH + 1 : WORDBUF_SIZE)) print_word_piece();
@@ -77,7 +217,7 @@ void Console::putc(char c) {
   } else {
     if (column_ + wordlen_ > SCREEN_WIDTH - 1 && wordlen_ <= SCREEN_WIDTH) newline();
     if (column_ != 0) {
-      put(" ");
+      put_char(' ');
       ++column_;
     }
     if (wordlen_ > 0) put({wordbuf_, wordlen_});
@@ -88,22 +228,105 @@ void Console::putc(char c) {
 }
 
 void Console::puts(std::string_view text) {
+  claim_output();
   // A NUL ends the text, as it ends the C string that a game file's string is kept as.
   for (char c : text) {
-    if (c == '\0') return;
-    putc(c);
+    if (c == '\0') break;
+    take(c);
   }
+  done();
+}
+
+void Console::put_word(const char* word, const TextWord& w) {
+  reserve(w.length + 1);
+  if (column_ + w.length > SCREEN_WIDTH - 1 && w.length <= SCREEN_WIDTH) newline();
+  if (column_ != 0) {
+    out_[outlen_++] = ' ';
+    ++column_;
+  }
+  std::memcpy(out_.get() + outlen_, word, w.length);
+  outlen_ += w.length;
+  column_ = static_cast<std::uint16_t>(column_ + w.length);
+  if (w.end == TextWord::NEWLINE) newline();
+}
+
+// Word by word, as take() would print them character by character: a run of words that fits on
+// the current line is the text's own bytes (with the separating space before it when the line
+// has text already), and is copied in one piece.
+void Console::puts(std::string_view text, std::span<const TextWord> words) {
+  claim_output();
+  const char* at = text.data();
+  const TextWord* w = words.data();
+  const TextWord* last = w + words.size() - 1;
+  if (wordlen_ != 0 || continued_) {
+    // The first word joins the one pending.
+    for (const char* end = at + w->length; at != end; ++at) take(*at);
+    if (w == last) return done();
+    take(w->end == TextWord::SPACE ? ' ' : '\n');
+    ++at;
+    ++w;
+  }
+  for (; w != last; ++w) {
+    if (w->length >= WORDBUF_SIZE) {
+      for (const char* end = at + w->length; at != end; ++at) take(*at);
+      take(w->end == TextWord::SPACE ? ' ' : '\n');
+      ++at;
+      continue;
+    }
+    if (column_ == 0 && w->length == 0) {
+      // A separator at the start of a line prints nothing but its own line end.
+      if (w->end == TextWord::NEWLINE) newline();
+      ++at;
+      continue;
+    }
+    // Where the run would end: the first word's test is column + length > 78, every later
+    // word's is the column before its separating space + length > 78.
+    unsigned fit = column_ + (column_ != 0 ? 1u : 0u) + w->run_bytes;
+    if (fit < SCREEN_WIDTH || (fit == SCREEN_WIDTH && (column_ != 0 || w->run_words != 0))) {
+      reserve(SCREEN_WIDTH + 1);
+      if (column_ != 0) out_[outlen_++] = ' ';
+      std::memcpy(out_.get() + outlen_, at, w->run_bytes);
+      outlen_ += w->run_bytes;
+      column_ = static_cast<std::uint16_t>(fit);
+      at += w->run_bytes + 1;
+      w += w->run_words;
+      if (w->end == TextWord::NEWLINE) newline();
+      continue;
+    }
+    put_word(at, *w);
+    at += w->length + 1;
+  }
+  if (last->length < WORDBUF_SIZE) {
+    std::memcpy(wordbuf_, at, last->length);
+    wordlen_ = static_cast<std::uint16_t>(last->length);
+  } else {
+    for (const char* end = at + last->length; at != end; ++at) take(*at);
+  }
+  done();
 }
 
 void Console::putnum(int value) {
+  claim_output();
+  // The digits join the word pending, as every other character does.
   char digits[8];
-  std::snprintf(digits, sizeof digits, "%d", static_cast<std::int16_t>(value));
-  puts(digits);
+  char* end = digits + sizeof digits;
+  char* first = end;
+  int n = static_cast<std::int16_t>(value);
+  unsigned magnitude = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  do {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (n < 0) *--first = '-';
+  for (; first != end; ++first) take(*first);
+  done();
 }
+
 
 bool Console::readline(char* buffer, std::size_t size) {
   linecount_ = 0;
   column_ = 0;
+  flush();
   std::fflush(stdout);
   std::FILE* in = input_ != nullptr ? input_ : stdin;
   int c = std::getc(in);

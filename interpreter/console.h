@@ -9,46 +9,81 @@
 // word follows it by the usual rules.
 //
 // Where the text goes and how the key is waited for are hooks, so that the wrapping can be run
-// over a buffer in tests. By default words go to standard output (fully buffered, flushed before
-// every wait and every read) and lines come from standard input.
+// over a buffer in tests. By default text goes to standard output (file descriptor 1, which
+// nothing else in umi writes to) and lines come from standard input.
+//
+// The printed bytes collect in an output buffer of the console's own and reach the write hook
+// in large pieces. A console whose hooks allow it (the standard ones do) holds them until the
+// buffer is full, it reads a line, waits for the MORE key or is destroyed, another console
+// starts holding bytes, or a fatal message (support/checked.h) is about to go to standard
+// error: so whoever watches the output and the error stream together sees everything in the
+// order in which it was printed, as if every word had been written at once. Any other console
+// hands its bytes over at the end of every call.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "interpreter/program.h"
 
 namespace umi {
 
 inline constexpr int LINEBUF_SIZE = 512;
 inline constexpr int SCREEN_WIDTH = 79;  // characters on a screen line
 inline constexpr int WORDBUF_SIZE = 84;  // a word longer than 83 characters is cut
+inline constexpr std::size_t OUTBUF_SIZE = 1 << 16;
 
-// The hooks: write bytes, and wait for the key of the MORE pause.
+// Appends the words of a text, for Console::puts(text, words): see TextWord in program.h.
+void split_words(std::string_view text, std::vector<TextWord>& words);
+// The words of every string.
+StringWords split_strings(const std::vector<std::string>& strings);
+
+// The hooks: write bytes, and wait for the key of the MORE pause (none: nobody is there to
+// press one, and the output goes on at once). With hold the console may keep printed bytes
+// back until one of the moments named above.
 struct ConsoleIo {
   std::function<void(std::string_view bytes)> write;
   std::function<void()> wait_key;
+  bool hold = false;
 
-  // Standard output, and a key read without echo from the terminal when standard input and
-  // output are both terminals, else no wait.
+  // Standard output, held, and a key read without echo from the terminal when standard input
+  // and output are both terminals, else none.
   static ConsoleIo standard();
 };
 
 // A copy of a console (as part of a copy of a game) keeps its hooks and its input stream: where
-// the text goes and where lines come from belong to whoever plays, not to the game.
+// the text goes and where lines come from belong to whoever plays, not to the game. Bytes held
+// in the output buffer are not copied: they are printed already, and reach the hook once,
+// from the console that printed them.
 class Console {
  public:
   Console() : io_(ConsoleIo::standard()) {}
+  Console(const Console& other);
+  Console& operator=(const Console& other);
+  ~Console();
 
-  void set_io(ConsoleIo io) { io_ = std::move(io); }
+  // The held bytes go to the old hooks first.
+  void set_io(ConsoleIo io);
 
   // Where lines are read from; null for standard input. The stream stays the caller's.
   void set_input(std::FILE* in) { input_ = in; }
 
   void putc(char c);
   void puts(std::string_view text);
+  // The same as puts(text), in pieces of whole words and runs of words: words must be what
+  // split_words found in text. The program's strings are printed so (Program::string_words).
+  void puts(std::string_view text, std::span<const TextWord> words);
   void putnum(int value);
+
+  // Hands the held bytes to the write hook.
+  void flush();
 
   // Starts a new screen line and page count, then reads one line into buffer (at most size - 1
   // characters are kept; the rest of a longer line is dropped) without its newline. Returns
@@ -68,10 +103,31 @@ class Console {
   bool line_cut() const { return line_cut_; }
 
  private:
-  void put(std::string_view bytes) { io_.write(bytes); }
+  // Makes this the console whose held bytes a fatal message flushes (see console.cpp).
+  void claim_output();
+  // The end of a public call: a console that may not hold bytes hands them over.
+  void done() {
+    if (!io_.hold) flush();
+  }
+  // Room for n more bytes in the output buffer (n is at most OUTBUF_SIZE).
+  void reserve(std::size_t n) {
+    if (outlen_ + n > outcap_) make_room();
+  }
+  // The buffer is allocated when the first byte is printed: a console that prints nothing (a
+  // copy that only reads, say) costs none.
+  void make_room();
+  void put(std::string_view bytes);
+  void put_char(char c) {
+    reserve(1);
+    out_[outlen_++] = c;
+  }
+  // Takes one character into the output: putc without the claim and the hand-over.
+  void take(char c);
   // Ends the screen line, with the MORE pause after every 24 line ends.
   void newline();
   void print_word_piece();
+  // One word of a split text, ended by a space or a newline, with no word pending before it.
+  void put_word(const char* word, const TextWord& w);
 
   ConsoleIo io_;
   std::FILE* input_ = nullptr;
@@ -83,6 +139,9 @@ class Console {
   bool continued_ = false;
   char linebuf_[LINEBUF_SIZE] = {};
   bool line_cut_ = false;
+  std::unique_ptr<char[]> out_;
+  std::size_t outcap_ = 0;  // 0 until out_ is allocated, then OUTBUF_SIZE
+  std::size_t outlen_ = 0;  // bytes held in out_
 };
 
 }  // namespace umi

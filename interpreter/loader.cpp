@@ -4,6 +4,7 @@
 
 #include "format/decoder.h"
 #include "interpreter/checker.h"
+#include "interpreter/console.h"
 #include "interpreter/match.h"
 #include "interpreter/translator.h"
 #include "support/checked.h"
@@ -149,6 +150,7 @@ std::shared_ptr<const Program> load_program(const char* name, bool fuse) {
   ProgramBuilder builder(*program);
   gamefile::decode_game(name, builder, gamefile::Runs::whole);
   check_program(*program);
+  program->string_words = split_strings(program->strings);
   for (Method& m : program->methods) translate(m, program->proptypes, fuse);
   index_phrases(*program);
   return program;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,6 +49,30 @@ struct VmOp {
   std::int32_t c;
 };
 
+// One word of a program string as the console prints it, found once at load (split_strings in
+// console.h). A string is a list of words, each ended by a space or a newline, and a last word
+// that nothing ends (empty when the text ends with a separator); a NUL ends the text. Each word
+// also knows the run it starts: it and the words after it on its line that end with a single
+// space, up to the one that ends with the newline or comes before the last word, so that a
+// run that fits on the screen line is copied in one piece.
+struct TextWord {
+  enum End : std::uint8_t { SPACE, NEWLINE, NONE };
+  std::uint32_t length;     // characters of the word
+  std::uint16_t run_bytes;  // bytes from the word's start to the end of its run (at most 65535)
+  std::uint8_t run_words;   // words of the run after this one (at most 255)
+  End end;
+};
+
+// The words of all the program's strings, one string after another.
+struct StringWords {
+  std::vector<TextWord> words;
+  std::vector<std::uint32_t> first;  // where each string's words start, and then the end
+
+  std::span<const TextWord> of(std::size_t string) const {
+    return {words.data() + first[string], first[string + 1] - first[string]};
+  }
+};
+
 // The counts are kept beside their tables (as the file gives them) because the virtual
 // machine reads them on every call and return.
 struct Method {
@@ -71,6 +96,7 @@ struct Method {
 
 struct Program {
   std::vector<std::string> strings;
+  StringWords string_words;  // for the console
   std::vector<std::int16_t> globaltypes;
   std::vector<std::int16_t> proptypes;
   std::vector<std::string> vocab;  // ascending, as the checks ensure

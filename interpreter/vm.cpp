@@ -239,7 +239,7 @@ op_PRINTINT:
 op_PRINTSTR: {
   // An index outside the table (only reachable through scratch) prints nothing.
   int index = static_cast<std::uint16_t>(*--s);
-  if (index < g.program->nstrings()) g.console.puts(g.program->strings[static_cast<std::size_t>(index)]);
+  if (index < g.program->nstrings()) g.console.puts(g.program->strings[static_cast<std::size_t>(index)], g.program->string_words.of(static_cast<std::size_t>(index)));
   NEXT();
 }
 op_SAVE:

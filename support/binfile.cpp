@@ -58,14 +58,14 @@ BinFile checked_open(const char* name) {
     file.fd = -1;
   }
   if (file.fd < 0) fatal("ERROR - Can't open file %s", name);
-  file.buffer = std::make_unique<unsigned char[]>(buffer_size);
+  file.buffer = std::make_unique_for_overwrite<unsigned char[]>(buffer_size);
   return file;
 }
 
 BinFile checked_create(const char* name) {
   BinFile file;
   // The buffer first: running out of memory must not leave an empty or truncated file behind.
-  file.buffer = std::make_unique<unsigned char[]>(buffer_size);
+  file.buffer = std::make_unique_for_overwrite<unsigned char[]>(buffer_size);
   file.fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (file.fd < 0) fatal("ERROR - Can't create file %s", name);
   file.writing = true;

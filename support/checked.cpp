@@ -5,12 +5,25 @@
 
 namespace {
 void (*fatal_cleanup)() = nullptr;
+void (*fatal_flush)() = nullptr;
+
+// Everything printed so far goes out before the message.
+void flush_output() {
+  if (fatal_flush != nullptr) {
+    void (*flush)() = fatal_flush;
+    fatal_flush = nullptr;  // a failure inside the flush must not loop
+    flush();
+  }
+  std::fflush(stdout);
 }
+}  // namespace
 
 void set_fatal_cleanup(void (*cleanup)()) { fatal_cleanup = cleanup; }
 
+void set_fatal_flush(void (*flush)()) { fatal_flush = flush; }
+
 void fatal(const char* format, ...) {
-  std::fflush(stdout);
+  flush_output();
   std::va_list args;
   va_start(args, format);
   std::vfprintf(stderr, format, args);
@@ -31,7 +44,7 @@ void* checked_alloc(std::size_t size) {
 }
 
 void report_assertion(const char* expression, const char* module, unsigned line) {
-  std::fflush(stdout);
+  flush_output();
   std::fprintf(stderr, "Assertion failure: '%s' on line %u in file '%s'\n", expression, line, module);
   std::exit(1);
 }

@@ -2,7 +2,8 @@
 //
 // None of these routines returns a failure: each either does its job or ends the program
 // through fatal() with a fixed message on standard error and exit status 1. Standard output is
-// flushed before any message goes to standard error, so the earlier text stays ahead of it.
+// flushed before any message goes to standard error (after the program's own output buffer, see
+// set_fatal_flush), so the earlier text stays ahead of it.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,11 @@
 // A routine run by fatal() just before the program exits, for example to remove a partly
 // written file. Null (the default) runs nothing.
 void set_fatal_cleanup(void (*cleanup)());
+
+// A routine run by fatal() and report_assertion() first of all, for a program that keeps output
+// in a buffer of its own: it hands that output to standard output, ahead of the message. Null
+// (the default) runs nothing.
+void set_fatal_flush(void (*flush)());
 
 // Returns an uninitialised block of at least size bytes, released with std::free. A request
 // for 0 bytes is refused like a failed one.

@@ -107,4 +107,30 @@ TEST(ConsoleTerminal, MoreWaitsForOneKeyWithoutEcho) {
   EXPECT_EQ(t.exit_status(), 0);
 }
 
+TEST(ConsoleTerminal, AnErrorAfterThePauseWaitsForTheKeyToo) {
+  // init: for i = 0 while i < 30: print "line\n"; then 1 / 0. The message on standard error
+  // comes at the terminal after all the text before it, and only once the key is pressed.
+  gamefile::GameFile g = small_game();
+  g.strings = {"*NULL STRING*", "line\n"};
+  g.methods[0].locals = {INT};
+  g.methods[0].code = instructions({{O::REFLOCALVAR, 0}, {O::DEREF},    {O::INT, 30},        {O::LT},
+                                    {O::JF, 9},          {O::INT, 1},   {O::PRINTSTR},       {O::REFLOCALVAR, 0},
+                                    {O::REFLOCALVAR, 0}, {O::DEREF},    {O::INT, 1},         {O::ADD},
+                                    {O::ASSIGN},         {O::JMP, -14}, {O::INT, 1},         {O::INT, 0},
+                                    {O::DIV},            {O::PRINTINT}, {O::EXIT}});
+  GameFileOnDisk file(g);
+  Terminal t(file.path());
+  ASSERT_TRUE(t.started());
+  std::string first = t.read_until("MORE...", 10000);
+  EXPECT_EQ(count_of(first, "line"), 24);
+  EXPECT_EQ(t.read_until("ERROR", 300), "");
+  t.type("x");
+  std::string rest = t.read_until("zero", 10000);
+  EXPECT_EQ(count_of(rest, "line"), 6);
+  std::size_t error = rest.find("ERROR - Division by zero");
+  ASSERT_NE(error, std::string::npos) << rest;
+  EXPECT_GT(error, rest.rfind("line"));
+  EXPECT_EQ(t.exit_status(), 1);
+}
+
 }  // namespace

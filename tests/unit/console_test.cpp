@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "interpreter/console.h"
+#include "support/checked.h"
 
 namespace {
 
@@ -307,3 +309,187 @@ TEST_F(ConsoleText, PiecesOfALongWordCountTowardTheMorePause) {
 }
 
 }  // namespace
+
+// Texts split once (as the program's strings are) print exactly what the same texts print
+// character by character, from every state a console can be in: random texts of words of every
+// length (long ones in pieces among them), single and doubled spaces and newlines and NULs, one
+// after another on two consoles, each text's output compared and, at the end, the state left
+// (column, page count and word pending) through the same probe text on both.
+TEST(ConsoleSplitText, PrintsWhatTheCharactersPrint) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  auto random_text = [&] {
+    std::string text;
+    for (std::uint32_t parts = next(12); parts-- > 0;) {
+      std::uint32_t kind = next(20);
+      if (kind < 8) {
+        static constexpr int lengths[] = {1, 2, 3, 5, 8, 13, 40, 77, 78, 79, 80, 83, 84, 85, 100, 158, 159, 170};
+        int length = next(4) != 0 ? static_cast<int>(1 + next(9)) : lengths[next(sizeof lengths / sizeof *lengths)];
+        text += varied_word(length);
+      } else if (kind < 15) {
+        text += ' ';
+      } else if (kind < 19) {
+        text += '\n';
+      } else {
+        text += next(3) == 0 ? std::string(1, '\0') : std::string(next(3) + 2, ' ');
+      }
+    }
+    return text;
+  };
+  std::string by_char, by_word;
+  int waits_by_char = 0, waits_by_word = 0;
+  for (int round = 0; round < 300; ++round) {
+    Console chars, words;
+    chars.set_io(ConsoleIo{[&by_char](std::string_view b) { by_char.append(b); }, [&waits_by_char] { ++waits_by_char; }});
+    words.set_io(ConsoleIo{[&by_word](std::string_view b) { by_word.append(b); }, [&waits_by_word] { ++waits_by_word; }});
+    std::string played;
+    for (int i = 0; i < 40; ++i) {
+      std::string text = random_text();
+      played += text;
+      by_char.clear();
+      by_word.clear();
+      chars.puts(text);
+      std::vector<TextWord> split;
+      split_words(text, split);
+      words.puts(text, split);
+      ASSERT_EQ(by_word, by_char) << "texts so far: " << testing::PrintToString(played);
+      ASSERT_EQ(waits_by_word, waits_by_char) << "texts so far: " << testing::PrintToString(played);
+    }
+    const std::string probe = "x " + std::string(30, '\n');
+    by_char.clear();
+    by_word.clear();
+    chars.puts(probe);
+    words.puts(probe);
+    ASSERT_EQ(by_word, by_char) << "texts played: " << testing::PrintToString(played);
+  }
+}
+
+// Each word as its length, its end (s, n or nothing) and its run (bytes/further words).
+std::string summary(std::span<const TextWord> words) {
+  std::string out;
+  for (const TextWord& w : words) {
+    out += std::to_string(w.length);
+    out += w.end == TextWord::SPACE ? "s" : w.end == TextWord::NEWLINE ? "n" : "";
+    out += "(" + std::to_string(w.run_bytes) + "/" + std::to_string(w.run_words) + ") ";
+  }
+  return out;
+}
+
+std::string summary(std::string_view text) {
+  std::vector<TextWord> split;
+  split_words(text, split);
+  return summary(split);
+}
+
+TEST(ConsoleSplitText, Words) {
+  // A run goes on past single spaces, up to the newline or the word before the last one.
+  EXPECT_EQ(summary("ab cd e\nf g"), "2s(7/2) 2s(4/1) 1n(1/0) 1s(1/0) 1(0/0) ");
+  EXPECT_EQ(summary("a  b "), "1s(4/2) 0s(2/1) 1s(1/0) 0(0/0) ");
+  EXPECT_EQ(summary(""), "0(0/0) ");
+  // A NUL ends the text.
+  EXPECT_EQ(summary(std::string_view("a b\0c d", 7)), "1s(1/0) 1(0/0) ");
+  // The strings of a program one after another: no run reaches into the next string.
+  const StringWords all = split_strings({"ab cd", "", "x y \n", "z w"});
+  EXPECT_EQ(summary(all.of(0)), "2s(2/0) 2(0/0) ");
+  EXPECT_EQ(summary(all.of(1)), "0(0/0) ");
+  EXPECT_EQ(summary(all.of(2)), "1s(4/2) 1s(2/1) 0n(0/0) 0(0/0) ");
+  EXPECT_EQ(summary(all.of(3)), "1s(1/0) 1(0/0) ");
+}
+
+// A console whose hooks let it hold its output (as the standard ones do) writes nothing until
+// it reads a line, waits for the MORE key, is destroyed or flushed, another console starts
+// holding, or a fatal message is due; then everything printed so far goes out, in order.
+class HeldConsole : public testing::Test {
+ protected:
+  ConsoleIo held(std::string& into) {
+    return ConsoleIo{[&into](std::string_view bytes) { into.append(bytes); }, [this] { seen_at_wait = seen; }, true};
+  }
+
+  std::string seen;
+  std::string seen_at_wait = "(no wait)";
+};
+
+TEST_F(HeldConsole, WritesBeforeEveryReadAndWait) {
+  Console console;
+  console.set_io(held(seen));
+  console.puts("Hello there.\n");
+  console.putnum(12);
+  console.puts(" ");
+  EXPECT_EQ(seen, "");
+  // What the read sees written when it starts reading.
+  struct Reading {
+    std::string* seen;
+    std::string seen_at_read = "(no read)";
+  } reading{&seen};
+  cookie_io_functions_t functions{};
+  functions.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
+    auto* r = static_cast<Reading*>(cookie);
+    if (r->seen_at_read == "(no read)") r->seen_at_read = *r->seen;
+    const char typed[] = "look\n";
+    std::size_t n = std::min(size, sizeof typed - 1);
+    std::memcpy(buffer, typed, n);
+    return static_cast<ssize_t>(n);
+  };
+  std::FILE* in = fopencookie(&reading, "r", functions);
+  ASSERT_NE(in, nullptr);
+  console.set_input(in);
+  console.puts("> ");
+  console.getline();
+  console.set_input(nullptr);
+  std::fclose(in);
+  EXPECT_EQ(reading.seen_at_read, "Hello there.\n12 >");
+  EXPECT_STREQ(console.line(), "look");
+  for (int i = 0; i < 24; ++i) console.puts("line\n");
+  std::string page;
+  for (int i = 0; i < 24; ++i) page += "line\n";
+  EXPECT_EQ(seen_at_wait, "Hello there.\n12 >" + page + "MORE...");
+  console.puts("after ");
+  EXPECT_EQ(seen, "Hello there.\n12 >" + page + "MORE...");
+  console.flush();
+  EXPECT_EQ(seen, "Hello there.\n12 >" + page + "MORE...\r       \rafter");
+}
+
+TEST_F(HeldConsole, HandsItsBytesOverOnceAndInOrder) {
+  std::string other, third;
+  {
+    Console first;
+    first.set_io(held(seen));
+    first.puts("one two ");
+    {
+      // A copy does not print again what the original holds.
+      Console copy = first;
+      copy.puts("copy ");
+      EXPECT_EQ(seen, "one two");
+    }
+    EXPECT_EQ(seen, "one two copy");
+    Console second;
+    second.set_io(held(other));
+    first.puts("three ");
+    // The second console starts holding: what the first held goes out before its own text.
+    second.puts("four ");
+    EXPECT_EQ(seen, "one two copy three");
+    EXPECT_EQ(other, "");
+    // Replacing the hooks sends what is held to the old ones.
+    second.set_io(held(third));
+    EXPECT_EQ(other, "four");
+    second.puts("five ");
+  }
+  // Destroying a console sends what it holds.
+  EXPECT_EQ(seen, "one two copy three");
+  EXPECT_EQ(third, " five");  // after "four", on the same line
+}
+
+TEST_F(HeldConsole, AFatalMessageComesAfterTheHeldText) {
+  EXPECT_EXIT(
+      {
+        Console console;
+        console.set_io(ConsoleIo{[](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stderr); },
+                                 nullptr, true});
+        console.puts("Before the error. Half a line ");
+        fatal("ERROR - Division by zero");
+      },
+      testing::ExitedWithCode(1), "^Before the error. Half a lineERROR - Division by zero\n$");
+}
