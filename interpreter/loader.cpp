@@ -151,7 +151,7 @@ std::shared_ptr<const Program> load_program(const char* name, bool fuse) {
   gamefile::decode_game(name, builder, gamefile::Runs::whole);
   check_program(*program);
   program->string_words = split_strings(program->strings);
-  for (Method& m : program->methods) translate(m, program->proptypes, fuse);
+  translate_program(*program, fuse);
   index_phrases(*program);
   return program;
 }

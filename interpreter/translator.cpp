@@ -110,7 +110,6 @@ int merge_store(std::vector<VmOp>& ops, int first, int n, const VmOp& store) {
   return -1;
 }
 
-}  // namespace
 
 // Builds the internal code. Each instruction keeps its meaning with an absolute jump target;
 // where fusion is on, a run of instructions that the compiler emits together becomes one, if
@@ -126,11 +125,35 @@ int merge_store(std::vector<VmOp>& ops, int first, int n, const VmOp& store) {
 // instructions run one cell lower than in the file's code (the target's cell is not there), so
 // each of them has its peak raised by one, and the ASSIGN becomes a store into the target.
 
-void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) {
+// What translating a method needs beside it, kept from method to method so that a program's
+// translation allocates only as its largest method grows.
+struct Scratch {
+  std::vector<char> target;     // per instruction: a jump lands there
+  std::vector<int> next_target; // per instruction: the first instruction after it where a jump lands
+  std::vector<int> at;          // per instruction: the internal op it became part of
+  std::vector<int> jumps;       // internal ops whose b is still an index into the file's code
+  std::vector<char> landed;     // per internal op: a jump lands there
+};
+
+// The longest value of an assignment that the translation fuses without its target; longer
+// values (rare) keep the target, so that the search for a value's end costs a bounded number
+// of steps from each instruction.
+constexpr int longest_fused_value = 256;
+
+void translate_method(Method& m, std::span<const std::int16_t> proptypes, bool fusion, Scratch& scratch) {
   const int ncode = m.ncode;
-  std::vector<char> target(static_cast<std::size_t>(ncode) + 1);
+  const auto size = static_cast<std::size_t>(ncode) + 1;
+  std::vector<char>& target = scratch.target;
+  target.assign(size, 0);
   for (int i = 0; i < ncode; ++i)
     if (is_jump(m.opcode(i))) target[static_cast<std::size_t>(i + 1 + m.operand(i))] = 1;
+  std::vector<int>& next_target = scratch.next_target;
+  next_target.resize(size);
+  next_target[static_cast<std::size_t>(ncode)] = ncode + 1;
+  for (int i = ncode - 1; i >= 0; --i) {
+    const auto after = static_cast<std::size_t>(i + 1);
+    next_target[static_cast<std::size_t>(i)] = target[after] ? i + 1 : next_target[after];
+  }
   auto op = [&](int i) { return i < ncode ? m.opcode(i) : -1; };
   auto arg = [&](int i) { return m.operand(i); };
   // The ASSIGN of a fused assignment being translated (its value lies before it), or -1.
@@ -140,21 +163,17 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
   auto run = [&](int i, int length) {
     if (!fusion || i + length > ncode) return false;
     if (store_at >= 0 && i < store_at && i + length > store_at) return false;
-    for (int j = i + 1; j < i + length; ++j)
-      if (target[static_cast<std::size_t>(j)]) return false;
-    return true;
+    return next_target[static_cast<std::size_t>(i)] >= i + length;
   };
   // For an assignment target that ends before instruction from: the ASSIGN that takes it,
-  // when the instructions from there to the ASSIGN leave one value by straight instructions
-  // that never reach below it and no jump lands anywhere from the target's second instruction
-  // on; else -1.
+  // when the instructions from there to the ASSIGN (at most longest_fused_value of them) leave
+  // one value by straight instructions that never reach below it and no jump lands anywhere
+  // from the target's second instruction on; else -1.
   auto assignment_of = [&](int i, int from) {
     if (!fusion) return -1;
-    for (int j = i + 1; j < from; ++j)
-      if (target[static_cast<std::size_t>(j)]) return -1;
+    const int last = std::min({ncode - 1, from + longest_fused_value, next_target[static_cast<std::size_t>(i)] - 1});
     int depth = 0;
-    for (int j = from; j < ncode; ++j) {
-      if (target[static_cast<std::size_t>(j)]) return -1;
+    for (int j = from; j <= last; ++j) {
       if (op(j) == vm_code(Op::ASSIGN)) return depth == 1 ? j : -1;
       if (!straight(op(j))) return -1;
       const StackEffect& effect = opcode_table[static_cast<std::size_t>(op(j))].stack;
@@ -166,26 +185,31 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
   auto object_property = [&](int p) {
     return p >= 0 && static_cast<std::size_t>(p) < proptypes.size() && proptypes[static_cast<std::size_t>(p)] == OBJECT;
   };
-  auto conditional = [&](int i) { return op(i) == vm_code(Op::JF) || op(i) == vm_code(Op::JT); };
-  // The fused jump for comparison cmp followed by the JF or JT at instruction j.
-  auto jump_code = [&](int base, int cmp, int j) {
-    int c = op(j) == vm_code(Op::JF) ? opposite_comparison[cmp] : cmp;
+  auto conditional = [](int opcode) { return opcode == vm_code(Op::JF) || opcode == vm_code(Op::JT); };
+  // The fused jump for comparison cmp followed by the JF or JT whose opcode is given.
+  auto jump_code = [](int base, int cmp, int jump) {
+    int c = jump == vm_code(Op::JF) ? opposite_comparison[cmp] : cmp;
     return static_cast<std::uint8_t>(base + c);
   };
   auto code = [](int base, int offset) { return static_cast<std::uint8_t>(base + offset); };
 
-  m.ops.assign(static_cast<std::size_t>(ncode) + 1, VmOp{});
-  std::vector<int> at(static_cast<std::size_t>(ncode) + 1);
-  std::vector<int> jumps;  // internal ops whose b is still an index into the file's code
+  m.ops.assign(size, VmOp{});
+  std::vector<int>& at = scratch.at;
+  at.assign(size, 0);
+  std::vector<int>& jumps = scratch.jumps;
+  jumps.clear();
   VmOp store{};            // the store that the ASSIGN at store_at becomes
   int value_start = 0;     // the internal op that starts that store's value
   int n = 0;
   for (int i = 0; i < ncode;) {
-    VmOp o{static_cast<std::uint8_t>(op(i)), 0, 0, arg(i), 0};
+    // The opcodes of this instruction and the six after it (-1 past the end).
+    int w[7];
+    for (int k = 0; k < 7; ++k) w[k] = op(i + k);
+    VmOp o{static_cast<std::uint8_t>(w[0]), 0, 0, arg(i), 0};
     int length = 1;
-    int jump_at = is_jump(op(i)) ? i : -1;  // the original jump whose target o takes
+    int jump_at = is_jump(w[0]) ? i : -1;  // the original jump whose target o takes
     bool emit = true;
-    const Op first = static_cast<Op>(op(i));
+    const Op first = static_cast<Op>(w[0]);
     if (i == store_at) {
       o = store;
       store_at = -1;
@@ -200,20 +224,20 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
         ++i;
         continue;
       }
-    } else if (first == Op::REFLOCALVAR && run(i, 6) && op(i + 1) == vm_code(Op::REFLOCALVAR) &&
-        op(i + 2) == vm_code(Op::DEREF) && op(i + 3) == vm_code(Op::INT) &&
-        (op(i + 4) == vm_code(Op::ADD) || op(i + 4) == vm_code(Op::SUB)) && op(i + 5) == vm_code(Op::ASSIGN)) {
-      int c = op(i + 4) == vm_code(Op::ADD) ? arg(i + 3) : -arg(i + 3);
+    } else if (first == Op::REFLOCALVAR && run(i, 6) && w[1] == vm_code(Op::REFLOCALVAR) &&
+        w[2] == vm_code(Op::DEREF) && w[3] == vm_code(Op::INT) &&
+        (w[4] == vm_code(Op::ADD) || w[4] == vm_code(Op::SUB)) && w[5] == vm_code(Op::ASSIGN)) {
+      int c = w[4] == vm_code(Op::ADD) ? arg(i + 3) : -arg(i + 3);
       o = VmOp{VM_ADDLOCAL, 3, static_cast<std::int16_t>(arg(i)), arg(i + 1), c};
       length = 6;
-    } else if ((first == Op::REFLOCALVAR || first == Op::REFARG) && run(i, 5) && op(i + 1) == vm_code(Op::DEREF) &&
-               op(i + 2) == vm_code(Op::INT) && comparison_index(op(i + 3)) >= 0 && conditional(i + 4)) {
-      o = VmOp{jump_code(first == Op::REFLOCALVAR ? VM_JEQL : VM_JEQA, comparison_index(op(i + 3)), i + 4), 2,
+    } else if ((first == Op::REFLOCALVAR || first == Op::REFARG) && run(i, 5) && w[1] == vm_code(Op::DEREF) &&
+               w[2] == vm_code(Op::INT) && comparison_index(w[3]) >= 0 && conditional(w[4])) {
+      o = VmOp{jump_code(first == Op::REFLOCALVAR ? VM_JEQL : VM_JEQA, comparison_index(w[3]), w[4]), 2,
                static_cast<std::int16_t>(arg(i)), 0, arg(i + 2)};
       length = 5;
       jump_at = i + 4;
-    } else if (first == Op::REFLOCALVAR && run(i, 3) && op(i + 1) == vm_code(Op::INT) &&
-               op(i + 2) == vm_code(Op::ASSIGN)) {
+    } else if (first == Op::REFLOCALVAR && run(i, 3) && w[1] == vm_code(Op::INT) &&
+               w[2] == vm_code(Op::ASSIGN)) {
       o = VmOp{VM_SETLOCALI, 2, static_cast<std::int16_t>(arg(i)), arg(i + 1), 0};
       length = 3;
     } else if (store_at < 0 && (first == Op::REFLOCALVAR || first == Op::REFARG || first == Op::REFGLOBALVAR) &&
@@ -222,76 +246,76 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
               : first == Op::REFARG    ? VmOp{VM_STOREARG, 1, static_cast<std::int16_t>(arg(i)), 0, 0}
                                        : VmOp{VM_STOREGLOBAL, 1, 0, arg(i), 0};
       emit = false;
-    } else if (store_at < 0 && first == Op::REFLOCALVAR && i + 3 <= ncode && op(i + 1) == vm_code(Op::DEREF) &&
-               op(i + 2) == vm_code(Op::REFPROPERTY) && (store_at = assignment_of(i, i + 3)) >= 0) {
+    } else if (store_at < 0 && first == Op::REFLOCALVAR && i + 3 <= ncode && w[1] == vm_code(Op::DEREF) &&
+               w[2] == vm_code(Op::REFPROPERTY) && (store_at = assignment_of(i, i + 3)) >= 0) {
       store = VmOp{VM_STORELOCALPROP, 1, static_cast<std::int16_t>(arg(i)), arg(i + 2), 0};
       length = 3;
       emit = false;
-    } else if (store_at < 0 && first == Op::THIS && i + 2 <= ncode && op(i + 1) == vm_code(Op::REFPROPERTY) &&
+    } else if (store_at < 0 && first == Op::THIS && i + 2 <= ncode && w[1] == vm_code(Op::REFPROPERTY) &&
                (store_at = assignment_of(i, i + 2)) >= 0) {
       store = VmOp{VM_STORETHISPROP, 1, 0, arg(i + 1), 0};
       length = 2;
       emit = false;
-    } else if (first == Op::REFLOCALVAR && run(i, 4) && op(i + 1) == vm_code(Op::DEREF) &&
-               op(i + 2) == vm_code(Op::REFPROPERTY) && op(i + 3) == vm_code(Op::DEREF)) {
+    } else if (first == Op::REFLOCALVAR && run(i, 4) && w[1] == vm_code(Op::DEREF) &&
+               w[2] == vm_code(Op::REFPROPERTY) && w[3] == vm_code(Op::DEREF)) {
       o = VmOp{code(VM_LOADLOCALPROP, object_property(arg(i + 2))), 1, static_cast<std::int16_t>(arg(i)),
                arg(i + 2), 0};
       length = 4;
-    } else if (first == Op::THIS && run(i, 3) && op(i + 1) == vm_code(Op::REFPROPERTY) &&
-               op(i + 2) == vm_code(Op::DEREF)) {
+    } else if (first == Op::THIS && run(i, 3) && w[1] == vm_code(Op::REFPROPERTY) &&
+               w[2] == vm_code(Op::DEREF)) {
       o = VmOp{code(VM_LOADTHISPROP, object_property(arg(i + 1))), 1, 0, arg(i + 1), 0};
       length = 3;
-    } else if (first == Op::REFLOCALVAR && run(i, 7) && op(i + 1) == vm_code(Op::DEREF) &&
-               op(i + 2) == vm_code(Op::INT) && arg(i + 2) != 0 && op(i + 3) == vm_code(Op::MOD) &&
-               op(i + 4) == vm_code(Op::INT) && (op(i + 5) == vm_code(Op::EQ) || op(i + 5) == vm_code(Op::NE)) &&
-               conditional(i + 6)) {
+    } else if (first == Op::REFLOCALVAR && run(i, 7) && w[1] == vm_code(Op::DEREF) &&
+               w[2] == vm_code(Op::INT) && arg(i + 2) != 0 && w[3] == vm_code(Op::MOD) &&
+               w[4] == vm_code(Op::INT) && (w[5] == vm_code(Op::EQ) || w[5] == vm_code(Op::NE)) &&
+               conditional(w[6])) {
       // Jump when the remainder equals k: EQ before JT, or NE before JF.
-      bool on_equal = (op(i + 5) == vm_code(Op::EQ)) == (op(i + 6) == vm_code(Op::JT));
+      bool on_equal = (w[5] == vm_code(Op::EQ)) == (w[6] == vm_code(Op::JT));
       std::int32_t packed = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(arg(i + 2))) << 16 |
                                                       static_cast<std::uint16_t>(arg(i + 4)));
       o = VmOp{on_equal ? VM_JMODEQ : VM_JMODNE, 2, static_cast<std::int16_t>(arg(i)), 0, packed};
       length = 7;
       jump_at = i + 6;
-    } else if ((first == Op::REFLOCALVAR || first == Op::REFARG) && run(i, 4) && op(i + 1) == vm_code(Op::DEREF) &&
-               op(i + 2) == vm_code(Op::INT) && arithmetic_index(op(i + 3), arg(i + 2)) >= 0) {
-      o = VmOp{code(first == Op::REFLOCALVAR ? VM_LADDI : VM_AADDI, arithmetic_index(op(i + 3), arg(i + 2))), 2,
+    } else if ((first == Op::REFLOCALVAR || first == Op::REFARG) && run(i, 4) && w[1] == vm_code(Op::DEREF) &&
+               w[2] == vm_code(Op::INT) && arithmetic_index(w[3], arg(i + 2)) >= 0) {
+      o = VmOp{code(first == Op::REFLOCALVAR ? VM_LADDI : VM_AADDI, arithmetic_index(w[3], arg(i + 2))), 2,
                static_cast<std::int16_t>(arg(i)), arg(i + 2), 0};
       length = 4;
-    } else if ((first == Op::REFLOCALVAR || first == Op::REFARG) && run(i, 3) && op(i + 1) == vm_code(Op::DEREF) &&
-               arithmetic_index(op(i + 2), 0) >= 0) {
-      o = VmOp{code(first == Op::REFLOCALVAR ? VM_ADDL : VM_ADDA, arithmetic_index(op(i + 2), 0)), 1, 0, arg(i), 0};
+    } else if ((first == Op::REFLOCALVAR || first == Op::REFARG) && run(i, 3) && w[1] == vm_code(Op::DEREF) &&
+               arithmetic_index(w[2], 0) >= 0) {
+      o = VmOp{code(first == Op::REFLOCALVAR ? VM_ADDL : VM_ADDA, arithmetic_index(w[2], 0)), 1, 0, arg(i), 0};
       length = 3;
-    } else if (arithmetic_index(op(i), 0) >= 0 && arithmetic_index(op(i), 0) <= 2 && run(i, 2) &&
-               (op(i + 1) == vm_code(Op::ASSIGN) || op(i + 1) == vm_code(Op::RETFUNC))) {
-      const int base = op(i + 1) == vm_code(Op::ASSIGN) ? VM_ADDASSIGN : VM_ADDRETURN;
-      o = VmOp{code(base, arithmetic_index(op(i), 0)), 0, 0, 0, 0};
+    } else if (arithmetic_index(w[0], 0) >= 0 && arithmetic_index(w[0], 0) <= 2 && run(i, 2) &&
+               (w[1] == vm_code(Op::ASSIGN) || w[1] == vm_code(Op::RETFUNC))) {
+      const int base = w[1] == vm_code(Op::ASSIGN) ? VM_ADDASSIGN : VM_ADDRETURN;
+      o = VmOp{code(base, arithmetic_index(w[0], 0)), 0, 0, 0, 0};
       length = 2;
-    } else if (first == Op::REFLOCALVAR && run(i, 4) && op(i + 1) == vm_code(Op::DEREF) &&
-               op(i + 2) == vm_code(Op::REFLOCALVAR) && op(i + 3) == vm_code(Op::DEREF) &&
-               arithmetic_index(op(i + 4), 0) < 0) {
+    } else if (first == Op::REFLOCALVAR && run(i, 4) && w[1] == vm_code(Op::DEREF) &&
+               w[2] == vm_code(Op::REFLOCALVAR) && w[3] == vm_code(Op::DEREF) &&
+               arithmetic_index(w[4], 0) < 0) {
       // Two locals pushed, unless the second is the right operand of an operator that takes a
       // local as one.
       o = VmOp{VM_LOADLOCAL2, 2, static_cast<std::int16_t>(arg(i)), arg(i + 2), 0};
       length = 4;
-    } else if (first == Op::CALLFUNC && run(i, 2) && op(i + 1) == vm_code(Op::ASSIGN)) {
+    } else if (first == Op::CALLFUNC && run(i, 2) && w[1] == vm_code(Op::ASSIGN)) {
       o = VmOp{VM_CALLASSIGN, 0, 0, arg(i), 0};
       length = 2;
-    } else if (first == Op::INT && run(i, 3) && comparison_index(op(i + 1)) >= 0 && conditional(i + 2)) {
-      o = VmOp{jump_code(VM_JEQI, comparison_index(op(i + 1)), i + 2), 1, 0, 0, arg(i)};
+    } else if (first == Op::INT && run(i, 3) && comparison_index(w[1]) >= 0 && conditional(w[2])) {
+      o = VmOp{jump_code(VM_JEQI, comparison_index(w[1]), w[2]), 1, 0, 0, arg(i)};
       length = 3;
       jump_at = i + 2;
-    } else if (comparison_index(op(i)) >= 0 && run(i, 2) && conditional(i + 1)) {
-      o = VmOp{jump_code(VM_JEQ, comparison_index(op(i)), i + 1), 0, 0, 0, 0};
+    } else if (comparison_index(w[0]) >= 0 && run(i, 2) && conditional(w[1])) {
+      o = VmOp{jump_code(VM_JEQ, comparison_index(w[0]), w[1]), 0, 0, 0, 0};
       length = 2;
       jump_at = i + 1;
-    } else if (first == Op::INT && run(i, 2) && immediate_index(op(i + 1)) >= 0) {
-      o = VmOp{static_cast<std::uint8_t>(VM_ADDI + immediate_index(op(i + 1))), 1, 0, arg(i), 0};
+    } else if (first == Op::INT && run(i, 2) && immediate_index(w[1]) >= 0) {
+      o = VmOp{static_cast<std::uint8_t>(VM_ADDI + immediate_index(w[1])), 1, 0, arg(i), 0};
       length = 2;
     } else if (first == Op::INT && arg(i) != 0 && run(i, 2) &&
-               (op(i + 1) == vm_code(Op::DIV) || op(i + 1) == vm_code(Op::MOD))) {
-      o = VmOp{op(i + 1) == vm_code(Op::DIV) ? VM_DIVI : VM_MODI, 1, 0, arg(i), 0};
+               (w[1] == vm_code(Op::DIV) || w[1] == vm_code(Op::MOD))) {
+      o = VmOp{w[1] == vm_code(Op::DIV) ? VM_DIVI : VM_MODI, 1, 0, arg(i), 0};
       length = 2;
-    } else if (run(i, 2) && op(i + 1) == vm_code(Op::DEREF)) {
+    } else if (run(i, 2) && w[1] == vm_code(Op::DEREF)) {
       switch (first) {
         case Op::REFLOCALVAR: o = VmOp{VM_LOADLOCAL, 1, 0, arg(i), 0}; length = 2; break;
         case Op::REFARG: o = VmOp{VM_LOADARG, 1, 0, arg(i), 0}; length = 2; break;
@@ -339,7 +363,8 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
 
   // An increment of a local just before the test of that local that closes a loop becomes one
   // with it, where no jump lands on the test; the test stays in place, passed over.
-  std::vector<char> landed(static_cast<std::size_t>(n) + 1);
+  std::vector<char>& landed = scratch.landed;
+  landed.assign(static_cast<std::size_t>(n) + 1, 0);
   for (int p = 0; fusion && p < n; ++p) {
     const std::uint8_t c = m.ops[p].code;
     if ((c < nopcodes && is_jump(c)) || (c >= VM_JEQ && c <= VM_JMODNE)) landed[static_cast<std::size_t>(m.ops[p].b)] = 1;
@@ -357,6 +382,14 @@ void translate(Method& m, std::span<const std::int16_t> proptypes, bool fusion) 
                         std::max(increment.peak, test.peak), test.a, test.b, packed};
   }
   m.ops.resize(static_cast<std::size_t>(n) + 1);
+
+}
+
+}  // namespace
+
+void translate_program(Program& program, bool fuse) {
+  Scratch scratch;
+  for (Method& m : program.methods) translate_method(m, program.proptypes, fuse, scratch);
 }
 
 namespace {

@@ -2,19 +2,16 @@
 // vmcode.h), and a listing of that form for tests and debugging.
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 
 #include "interpreter/program.h"
 
 namespace umi {
 
-// Builds the method's internal code from its checked code. With fuse, runs of instructions
+// Builds every method's internal code from its checked code. With fuse, runs of instructions
 // that the compiler emits together become single instructions; without, each instruction is
-// translated by itself. Both behave alike, which tests compare. The property types tell the
-// reads of OBJECT properties apart.
-void translate(Method& m, std::span<const std::int16_t> proptypes, bool fuse = true);
+// translated by itself. Both behave alike, which tests compare.
+void translate_program(Program& program, bool fuse = true);
 
 // The method's internal code, one instruction a line: its index, its name, and its operands
 // (a local slot as "a", a jump target as "-> index", a constant as "c", a fused run's peak as
