@@ -151,7 +151,7 @@ std::shared_ptr<const Program> load_program(const char* name, bool fuse) {
   gamefile::decode_game(name, builder, gamefile::Runs::whole);
   check_program(*program);
   program->string_words = split_strings(program->strings);
-  translate_program(*program, fuse);
+  prepare_translation(*program, fuse);
   index_phrases(*program);
   return program;
 }

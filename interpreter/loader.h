@@ -1,5 +1,6 @@
 // The game loader: reads the whole game file into a program, front to back in file order,
-// closes it, checks it (checker.h) and translates its code (translator.h) before anything runs.
+// closes it and checks it (checker.h) before anything runs; each method's code is translated
+// (translator.h) when the method first runs.
 #pragma once
 
 #include <memory>

@@ -83,7 +83,10 @@ struct Method {
   std::int16_t message = -1;
   std::int32_t maxdepth = 0;  // filled by the checks: the largest stack depth above bp before
                               // any reachable instruction
-  std::vector<VmOp> ops;      // filled by the translation: the internal code, ending with END
+  // The internal code, ending with END: made by the translation when the method first runs,
+  // and until then the single instruction TRANSLATE. It is a cache of what the file's code
+  // means, which is why a loaded (const) program may still fill it in.
+  mutable std::vector<VmOp> ops;
   std::vector<std::int16_t> argtypes;   // nargs of them
   std::vector<std::int16_t> selectors;  // one per argument; -1 for none
   std::vector<std::int16_t> vartypes;   // nvars of them
@@ -104,6 +107,7 @@ struct Program {
   std::vector<Method> methods;
   std::int16_t initmethod = 0;
   std::int16_t selectmethod = -1;
+  bool fuse = true;  // whether the translation fuses runs of instructions
   // Each class phrase, as the bytes of its entries, mapped to the first class that has it, so
   // that a look-up costs the length of the typed run however many classes the game has.
   std::unordered_map<std::string, int> class_of_phrase;

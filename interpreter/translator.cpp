@@ -125,8 +125,7 @@ int merge_store(std::vector<VmOp>& ops, int first, int n, const VmOp& store) {
 // instructions run one cell lower than in the file's code (the target's cell is not there), so
 // each of them has its peak raised by one, and the ASSIGN becomes a store into the target.
 
-// What translating a method needs beside it, kept from method to method so that a program's
-// translation allocates only as its largest method grows.
+// What translating a method needs beside it.
 struct Scratch {
   std::vector<char> target;     // per instruction: a jump lands there
   std::vector<int> next_target; // per instruction: the first instruction after it where a jump lands
@@ -140,7 +139,7 @@ struct Scratch {
 // of steps from each instruction.
 constexpr int longest_fused_value = 256;
 
-void translate_method(Method& m, std::span<const std::int16_t> proptypes, bool fusion, Scratch& scratch) {
+void translate_code(const Method& m, std::span<const std::int16_t> proptypes, bool fusion, Scratch& scratch) {
   const int ncode = m.ncode;
   const auto size = static_cast<std::size_t>(ncode) + 1;
   std::vector<char>& target = scratch.target;
@@ -387,9 +386,14 @@ void translate_method(Method& m, std::span<const std::int16_t> proptypes, bool f
 
 }  // namespace
 
-void translate_program(Program& program, bool fuse) {
+void prepare_translation(Program& program, bool fuse) {
+  program.fuse = fuse;
+  for (Method& m : program.methods) m.ops.assign(1, VmOp{VM_TRANSLATE, 0, 0, 0, 0});
+}
+
+void translate_method(const Program& program, const Method& m) {
   Scratch scratch;
-  for (Method& m : program.methods) translate_method(m, program.proptypes, fuse, scratch);
+  translate_code(m, program.proptypes, program.fuse, scratch);
 }
 
 namespace {
@@ -421,7 +425,9 @@ unsigned uses(std::uint8_t code) {
 
 }  // namespace
 
-std::string list_ops(const Method& m) {
+std::string list_ops(const Program& program, int method) {
+  const Method& m = program.methods[static_cast<std::size_t>(method)];
+  if (m.ops.size() == 1 && m.ops[0].code == VM_TRANSLATE) translate_method(program, m);
   std::string out;
   char line[96];
   for (std::size_t p = 0; p < m.ops.size(); ++p) {

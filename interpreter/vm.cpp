@@ -4,6 +4,7 @@
 
 #include "interpreter/game.h"
 #include "interpreter/save.h"
+#include "interpreter/translator.h"
 #include "interpreter/vmcode.h"
 #include "support/checked.h"
 
@@ -129,8 +130,9 @@ enter:
   DISPATCH();
 
 check:
-  // Falling off the end is not an instruction, so it is never an overflow.
-  if (pc->code != VM_END && end - s <= pc->peak) stack_overflow();
+  // Falling off the end is not an instruction, nor is the translation of a method about to
+  // run, so neither is ever an overflow.
+  if (pc->code != VM_END && pc->code != VM_TRANSLATE && end - s <= pc->peak) stack_overflow();
   goto* fast[pc->code];
 
 op_JMP:
@@ -545,6 +547,11 @@ op_ADDLOCAL:
 op_SETLOCALI:
   bp[pc->a] = make_int(pc->b);
   NEXT();
+op_TRANSLATE:
+  // The method's first run: its code is made now, and the run starts on it.
+  translate_method(*g.program, *m);
+  pc = m->ops.data();
+  DISPATCH();
 op_END:
   CHECK_BALANCED();
   value = g.scratch;

@@ -65,6 +65,7 @@ enum VmCode : std::uint8_t {
   VM_LOCALFROMPROPO,        // the same for an OBJECT property
   VM_PROPFROMLOCAL,         // property b of the object in local a = local c
   VM_ADDLL, VM_SUBLL, VM_MULLL,  // local a = local b + local c (-, *)
+  VM_TRANSLATE,             // a method's code before its first run: translate it, then run it
   VM_END,                   // falling off the end of the method
   VM_NCODES
 };
@@ -88,7 +89,7 @@ constexpr std::uint8_t vm_code(Op op) { return static_cast<std::uint8_t>(op); }
   X(ADDLOCAL) X(SETLOCALI) X(STORELOCAL) X(STOREARG) X(STOREGLOBAL) X(STORELOCALPROP)             \
   X(STORETHISPROP) X(ADDTOLOCAL) X(SUBTOLOCAL) X(MULTOLOCAL) X(CALLASSIGN) X(ADDASSIGN) X(SUBASSIGN) X(MULASSIGN) \
   X(ADDRETURN) X(SUBRETURN) X(MULRETURN) X(LOADLOCAL2) X(MOVELOCAL) X(LOCALFROMPROP)         \
-  X(LOCALFROMPROPO) X(PROPFROMLOCAL) X(ADDLL) X(SUBLL) X(MULLL) X(END)
+  X(LOCALFROMPROPO) X(PROPFROMLOCAL) X(ADDLL) X(SUBLL) X(MULLL) X(TRANSLATE) X(END)
 
 namespace vm_code_check {
 #define UMVIR_VM_NAME(name) #name,

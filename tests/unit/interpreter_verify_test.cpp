@@ -299,9 +299,9 @@ TEST(Translation, FusedAndUnfusedCodeListed) {
     SCOPED_TRACE(c.name);
     GameFile g = valid_game();
     set_init_code(g, c.code, c.vars);
-    EXPECT_EQ(list_ops(load_test_program(g, true)->methods[0]), c.fused);
+    EXPECT_EQ(list_ops(*load_test_program(g, true), 0), c.fused);
     if (c.unfused != nullptr) {
-      EXPECT_EQ(list_ops(load_test_program(g, false)->methods[0]), c.unfused);
+      EXPECT_EQ(list_ops(*load_test_program(g, false), 0), c.unfused);
     }
   }
 }
