@@ -72,7 +72,7 @@ BinFile checked_create(const char* name) {
   return file;
 }
 
-void checked_read(BinFile& file, void* buffer, std::size_t count) {
+void refill_and_read(BinFile& file, void* buffer, std::size_t count) {
   auto* into = static_cast<unsigned char*>(buffer);
   std::size_t wanted = count;
   while (count > 0) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 struct BinFile {
@@ -26,8 +27,17 @@ BinFile checked_open(const char* name);
 // "ERROR - Can't create file %s".
 BinFile checked_create(const char* name);
 
-// Reads exactly count bytes into buffer; a count of 0 reads nothing.
-void checked_read(BinFile& file, void* buffer, std::size_t count);
+// Reads exactly count bytes into buffer; a count of 0 reads nothing. Bytes already in the
+// file's buffer are taken inline; the rest goes through refill_and_read.
+void refill_and_read(BinFile& file, void* buffer, std::size_t count);
+inline void checked_read(BinFile& file, void* buffer, std::size_t count) {
+  if (count <= file.len - file.pos) {
+    if (count != 0) std::memcpy(buffer, file.buffer.get() + file.pos, count);
+    file.pos += count;
+    return;
+  }
+  refill_and_read(file, buffer, count);
+}
 
 // Writes exactly count bytes (buffered; pending bytes reach the file at checked_close).
 void checked_write(BinFile& file, const void* buffer, std::size_t count);
