@@ -1,7 +1,8 @@
-// A table of plain entries that grows in place. Its memory is mapped from the system, and the
-// mapping is extended by remapping its pages, which copies nothing: growing never holds the
-// table twice, and room reserved ahead of use costs address space only, as pages take memory
-// when first written. The table's address may change when it grows, as a vector's may.
+// A table of plain entries that grows in place. A small table lives in the heap; a large one
+// is mapped from the system, and the mapping is extended by remapping its pages, which copies
+// nothing: growing never holds a large table twice, and room reserved ahead of use costs
+// address space only, as pages take memory when first written. The table's address may change
+// when it grows, as a vector's may.
 //
 // Entries beyond those ever written read as zero. A copy is an independent table holding the
 // same entries.
@@ -30,7 +31,7 @@ class GrownBytes {
 
  private:
   void* base_ = nullptr;
-  std::size_t mapped_ = 0;  // bytes mapped, a multiple of the page size
+  std::size_t mapped_ = 0;  // bytes of room: heap bytes, or mapped bytes (a multiple of the page size)
   std::size_t used_ = 0;    // bytes the table has been grown to: what a copy copies
 };
 
