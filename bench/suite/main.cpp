@@ -65,7 +65,8 @@ std::string cpu_model() {
   return "unknown";
 }
 
-// The first line a program prints of its version.
+// The name and version a program prints first (its first two words), without the notice
+// that follows them.
 std::string version_of(bench::Suite& suite, std::vector<std::string> argv) {
   bench::Command command;
   command.argv = std::move(argv);
@@ -73,7 +74,9 @@ std::string version_of(bench::Suite& suite, std::vector<std::string> argv) {
   command.errors = command.output;
   suite.launcher.run(command);
   std::string text = bench::read_file(command.output);
-  return text.substr(0, text.find('\n'));
+  text = text.substr(0, text.find('\n'));
+  std::size_t second = text.find(' ', text.find_first_not_of(' ', text.find(' ')));
+  return text.substr(0, second);
 }
 
 }  // namespace
