@@ -47,6 +47,8 @@ struct VmOp {
   std::int16_t a;
   std::int32_t b;
   std::int32_t c;
+  // For a division or remainder by a constant: the multiplier that divides by it (vmcode.h).
+  std::uint32_t d = 0;
 };
 
 // One word of a program string as the console prints it, found once at load (split_strings in

@@ -360,6 +360,16 @@ void translate_code(const Method& m, std::span<const std::int16_t> proptypes, bo
     }
   }
 
+  // Divisions and remainders by a constant get the multiplier that divides by it.
+  for (int p = 0; p < n; ++p) {
+    VmOp& o = m.ops[static_cast<std::size_t>(p)];
+    if (o.code == VM_DIVI || o.code == VM_MODI || o.code == VM_LDIVI || o.code == VM_LMODI || o.code == VM_ADIVI ||
+        o.code == VM_AMODI)
+      o.d = divisor_multiplier(o.b);
+    else if (o.code == VM_JMODEQ || o.code == VM_JMODNE)
+      o.d = divisor_multiplier(o.c >> 16);
+  }
+
   // An increment of a local just before the test of that local that closes a loop becomes one
   // with it, where no jump lands on the test; the test stays in place, passed over.
   std::vector<char>& landed = scratch.landed;
