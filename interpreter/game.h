@@ -23,6 +23,36 @@
 namespace umi {
 
 inline constexpr int STACK_CELLS = 1024;
+// Every nested activation holds at least its receiver on the stack, so this many frames are
+// never all in use.
+inline constexpr int MAX_FRAMES = 2 * STACK_CELLS;
+
+// The caller's state kept while a called method runs. Whether the call was CALLFUNC (and so
+// wants the result pushed) is told by the call instruction, just before pc.
+struct Frame {
+  const VmOp* pc;  // the caller's next instruction
+  const Method* m;
+  Cell* bp;
+  Cell* args;
+  Cell self;
+  const void* const* table;  // the caller's dispatch table
+};
+
+// Room for MAX_FRAMES frames, left uninitialised: a frame is written by the call that uses it
+// before anything reads it, and memory is touched only as calls nest deeper. A game is copied
+// only while no method runs, so a copy gets room of its own with nothing copied into it.
+class FrameTable {
+ public:
+  FrameTable() : frames_(new Frame[MAX_FRAMES]) {}
+  FrameTable(const FrameTable&) : FrameTable() {}
+  FrameTable& operator=(const FrameTable&) { return *this; }
+  ~FrameTable() = default;
+
+  Frame* data() { return frames_.get(); }
+
+ private:
+  std::unique_ptr<Frame[]> frames_;
+};
 
 struct Game {
   explicit Game(std::shared_ptr<const Program> loaded);
@@ -37,6 +67,7 @@ struct Game {
   Cell scratch = 0;  // the cell that stands for every property of null
   std::array<Cell, STACK_CELLS> stack{};
   int sp = 0;
+  FrameTable frames;  // the running methods' callers (see vm.cpp)
   bool gameover = false;
   Random random;
   Console console;

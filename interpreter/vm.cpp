@@ -57,21 +57,6 @@ Cell* property(Game& g, Cell value, int p) {
 
 Cell truth(bool b) { return b ? 1 : 0; }
 
-// Every nested activation holds at least its receiver on the stack, so this many frames are
-// never all in use.
-constexpr int MAX_FRAMES = 2 * STACK_CELLS;
-
-// The caller's state kept while a called method runs. Whether the call was CALLFUNC (and so
-// wants the result pushed) is told by the call instruction, just before pc.
-struct Frame {
-  const VmOp* pc;  // the caller's next instruction
-  const Method* m;
-  Cell* bp;
-  Cell* args;
-  Cell self;
-  const void* const* table;  // the caller's dispatch table
-};
-
 [[noreturn]] void stack_overflow() { fatal("ERROR - Stack overflow"); }
 [[noreturn]] void division_by_zero() { fatal("ERROR - Division by zero"); }
 
@@ -95,9 +80,10 @@ Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
   Cell* const stack = g.stack.data();
 
   if (k != initmethod && !objects.exists(receiver)) return g.scratch;
-  // The frames of the calls this run makes; they end with it (a run is never copied, and the
-  // methods it calls run inside it).
-  Frame frames[MAX_FRAMES];
+  // The frames of the calls this run makes, from the start of the game's table: a run never
+  // starts while another runs (the machine calls out only to the console, save and restore,
+  // which run no method).
+  Frame* const frames = g.frames.data();
   Frame* fp = frames;  // the next free frame
   const Method* m = &methods[k];
   Cell* s = stack + g.sp;  // the next free cell

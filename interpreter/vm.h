@@ -1,7 +1,7 @@
 // The virtual machine: runs one method of a game's program on a receiver with its arguments, on
 // the game's evaluation stack, and hands back the method's result.
 //
-// Calls made by the code itself do not recurse in C++: their activations are kept in the game's
+// Calls made by the code itself do not recurse in C++: their callers are kept in the game's
 // table of frames, so no game, however deeply it recurses, can exhaust the program's own stack.
 // Every nested activation holds at least its receiver on the evaluation stack, so at most 1024
 // can be active at once; the 1025th call meets "ERROR - Stack overflow".
