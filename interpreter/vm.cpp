@@ -31,12 +31,47 @@ Cell* deref(Game& g, Cell ref) {
   return slot != 0 ? &g.objects.props(slot)[static_cast<std::uint32_t>(ref) >> 1] : &g.scratch;
 }
 
-// What an OBJECT property cell reads as: a handle whose object has been destroyed (or freed by
-// a restore or a new game) reads as null, as if the destruction had cleared every property
-// that held it. Values that were never handles (generation 0, only stored through scratch)
-// read as they are.
+// OBJECT property cells. Destroying an object (or freeing all of them for a restore or a new
+// game) clears no cell: instead a cell that holds a handle whose object has gone since it was
+// stored reads as null, as if the destruction had cleared every property that held it. A handle
+// whose object was already gone when it was stored (kept in a local, say) was never one that a
+// destruction cleared, so it keeps its bits: the cell marks it with this bit, above the 32 bits
+// of a value. Values that were never handles (generation 0, only stored through scratch) are
+// kept as they are.
+constexpr Cell stored_stale = Cell{1} << 40;
+
+bool names_object(Cell value) { return (static_cast<std::uint32_t>(value) >> 16) != 0; }
+
+// What an OBJECT property cell reads as.
 Cell live_or_null(const ObjectStore& objects, Cell value) {
-  return (value >> 16) == 0 || objects.exists(value) ? value : 0;
+  if ((value & stored_stale) != 0) return value & ~stored_stale;
+  return !names_object(value) || objects.exists(value) ? value : 0;
+}
+
+// What an OBJECT property cell is given to hold the value.
+Cell object_cell(const ObjectStore& objects, Cell value) {
+  return names_object(value) && !objects.exists(value) ? value | stored_stale : value;
+}
+
+// Stores the value into property p of the object that handle names (an OBJECT property when
+// object_type), or into scratch, which keeps whatever it is given.
+void store_property(Game& g, Cell handle, std::uint32_t p, bool object_type, Cell value) {
+  std::uint32_t slot = g.objects.slot_of(handle);
+  if (slot == 0) {
+    g.scratch = value;
+  } else {
+    g.objects.props(slot)[p] = object_type ? object_cell(g.objects, value) : value;
+  }
+}
+
+// Stores the value through a variable reference.
+void assign(Game& g, Cell ref, Cell value) {
+  if ((ref & 1) == 0) {
+    *reinterpret_cast<Cell*>(static_cast<std::uintptr_t>(ref)) = value;
+    return;
+  }
+  std::uint32_t p = static_cast<std::uint32_t>(ref) >> 1;
+  store_property(g, ref >> 32, p, g.program->proptypes[p] == OBJECT, value);
 }
 
 // The value a reference designates, for reading.
@@ -177,7 +212,7 @@ op_CALLASSIGN: {
     if (pc->code == vm_code(Op::CALLFUNC)) *s++ = g.scratch;
     if (pc->code == VM_CALLASSIGN) {
       --s;
-      *deref(g, *s) = g.scratch;
+      assign(g, *s, g.scratch);
     }
     NEXT();
   }
@@ -190,7 +225,7 @@ op_CALLASSIGN: {
 }
 op_ASSIGN:
   s -= 2;
-  *deref(g, s[0]) = s[1];
+  assign(g, s[0], s[1]);
   NEXT();
 op_DESTROY:
   destroy_object(g, *--s);
@@ -360,11 +395,11 @@ op_STOREGLOBAL:
   NEXT();
 op_STORELOCALPROP:
   --s;
-  *property(g, bp[pc->a], pc->b) = *s;
+  store_property(g, bp[pc->a], static_cast<std::uint32_t>(pc->b), pc->d != 0, *s);
   NEXT();
 op_STORETHISPROP:
   --s;
-  *property(g, self, pc->b) = *s;
+  store_property(g, self, static_cast<std::uint32_t>(pc->b), pc->d != 0, *s);
   NEXT();
 #define VARIABLE_AND_CONSTANT(name, variables, expression) \
   op_##name: {                                        \
@@ -426,7 +461,7 @@ op_LOCALFROMPROPO: {
   NEXT();
 }
 op_PROPFROMLOCAL:
-  *property(g, bp[pc->a], pc->b) = bp[pc->c];
+  store_property(g, bp[pc->a], static_cast<std::uint32_t>(pc->b), pc->d != 0, bp[pc->c]);
   NEXT();
 op_ADDLL:
   bp[pc->a] = make_int(int_of(bp[pc->b]) + int_of(bp[pc->c]));
@@ -566,7 +601,7 @@ leave:
       *s++ = value;
     } else if (pc[-1].code == VM_CALLASSIGN) {
       --s;
-      *deref(g, *s) = value;
+      assign(g, *s, value);
     }
     DISPATCH();
   }

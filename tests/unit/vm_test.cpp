@@ -238,6 +238,16 @@ TEST_P(Vm, InstructionTable) {
            print_int(local(3) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::DEREF}}) +
            print_int(local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}, {O::INT, 0}, {O::OBJECT}, {O::OEQ}}),
        three_objects, "0 1 "},
+      {"a handle already stale when stored into a property keeps its bits there",
+       // L0 = create; destroy L0; L1 = create (the slot again); L1.1 = L0; null.1 = L1.1; then
+       // null.0 shows the low bits of L0's handle (slot 1), and L1.1 still acts as null
+       set_local(0, {{O::CREATE, 0}}) + local(0) + std::vector<Ins>{{O::DESTROY}} + set_local(1, {{O::CREATE, 0}}) +
+           local(1) + std::vector<Ins>{{O::REFPROPERTY, 1}} + local(0) + std::vector<Ins>{{O::ASSIGN}} + local(2) +
+           std::vector<Ins>{{O::REFPROPERTY, 1}} + local(1) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}, {O::ASSIGN}} +
+           print_int(local(2) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::DEREF}}) +
+           print_int(local(1) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}, {O::EXISTS}}) +
+           print_int(local(1) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}} + local(2) + std::vector<Ins>{{O::OEQ}}),
+       {OBJECT, OBJECT, OBJECT}, "1 0 1 "},
       {"a number in scratch read as an object is null",
        local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::INT, 1}, {O::ASSIGN}} + set_local(1, {{O::CREATE, 0}}) +
            print_int(local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}, {O::EXISTS}}) +
