@@ -47,8 +47,7 @@ struct VmOp {
   std::int16_t a;
   std::int32_t b;
   std::int32_t c;
-  // For a division or remainder by a constant: the multiplier that divides by it (vmcode.h);
-  // for a store into a property: 1 for an OBJECT property.
+  // For a store into a property: 1 for an OBJECT property.
   std::uint32_t d = 0;
 };
 

@@ -360,17 +360,11 @@ void translate_code(const Method& m, std::span<const std::int16_t> proptypes, bo
     }
   }
 
-  // Divisions and remainders by a constant get the multiplier that divides by it; stores into
-  // a property are told whether it is an OBJECT property.
+  // Stores into a property are told whether it is an OBJECT property.
   for (int p = 0; p < n; ++p) {
     VmOp& o = m.ops[static_cast<std::size_t>(p)];
     if (o.code == VM_STORELOCALPROP || o.code == VM_STORETHISPROP || o.code == VM_PROPFROMLOCAL)
       o.d = object_property(o.b) ? 1 : 0;
-    else if (o.code == VM_DIVI || o.code == VM_MODI || o.code == VM_LDIVI || o.code == VM_LMODI || o.code == VM_ADIVI ||
-        o.code == VM_AMODI)
-      o.d = divisor_multiplier(o.b);
-    else if (o.code == VM_JMODEQ || o.code == VM_JMODNE)
-      o.d = divisor_multiplier(o.c >> 16);
   }
 
   // An increment of a local just before the test of that local that closes a loop becomes one

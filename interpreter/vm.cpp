@@ -411,13 +411,13 @@ op_STORETHISPROP:
   VARIABLE_AND_CONSTANT(LADDI, bp, v + c)
   VARIABLE_AND_CONSTANT(LSUBI, bp, v - c)
   VARIABLE_AND_CONSTANT(LMULI, bp, v * c)
-  VARIABLE_AND_CONSTANT(LDIVI, bp, divide_by_constant(v, c, pc->d))
-  VARIABLE_AND_CONSTANT(LMODI, bp, remainder_by_constant(v, c, pc->d))
+  VARIABLE_AND_CONSTANT(LDIVI, bp, v / c)
+  VARIABLE_AND_CONSTANT(LMODI, bp, v % c)
   VARIABLE_AND_CONSTANT(AADDI, ap, v + c)
   VARIABLE_AND_CONSTANT(ASUBI, ap, v - c)
   VARIABLE_AND_CONSTANT(AMULI, ap, v * c)
-  VARIABLE_AND_CONSTANT(ADIVI, ap, divide_by_constant(v, c, pc->d))
-  VARIABLE_AND_CONSTANT(AMODI, ap, remainder_by_constant(v, c, pc->d))
+  VARIABLE_AND_CONSTANT(ADIVI, ap, v / c)
+  VARIABLE_AND_CONSTANT(AMODI, ap, v % c)
 #undef VARIABLE_AND_CONSTANT
 #define VARIABLE_OPERAND(name, variables, op) \
   op_##name:                                 \
@@ -485,10 +485,10 @@ op_MULTOLOCAL:
   bp[pc->a] = make_int(int_of(s[0]) * int_of(s[1]));
   NEXT();
 op_DIVI:
-  s[-1] = make_int(divide_by_constant(int_of(s[-1]), pc->b, pc->d));
+  s[-1] = make_int(int_of(s[-1]) / pc->b);
   NEXT();
 op_MODI:
-  s[-1] = make_int(remainder_by_constant(int_of(s[-1]), pc->b, pc->d));
+  s[-1] = make_int(int_of(s[-1]) % pc->b);
   NEXT();
 #define IMMEDIATE(name, expression) \
   op_##name: {                     \
@@ -551,13 +551,13 @@ op_MODI:
 #undef INCREMENT_JUMP
 #undef JUMP_IF
 op_JMODEQ:
-  if (remainder_by_constant(int_of(bp[pc->a]), pc->c >> 16, pc->d) == static_cast<std::int16_t>(pc->c)) {
+  if ((int_of(bp[pc->a]) % (pc->c >> 16)) == static_cast<std::int16_t>(pc->c)) {
     pc = m->ops.data() + pc->b;
     DISPATCH();
   }
   NEXT();
 op_JMODNE:
-  if (remainder_by_constant(int_of(bp[pc->a]), pc->c >> 16, pc->d) != static_cast<std::int16_t>(pc->c)) {
+  if ((int_of(bp[pc->a]) % (pc->c >> 16)) != static_cast<std::int16_t>(pc->c)) {
     pc = m->ops.data() + pc->b;
     DISPATCH();
   }

@@ -72,22 +72,6 @@ enum VmCode : std::uint8_t {
 
 constexpr std::uint8_t vm_code(Op op) { return static_cast<std::uint8_t>(op); }
 
-// Division of an int by a constant divisor d (not 0) through a multiplication, as exact as the
-// processor's division: for |n| <= 32768 and 1 <= |d| <= 32768, n / |d| is (n * M) >> 31 with
-// M = 2^31 / |d| + 1, since 2^31 >= 32768 * 32768. The quotient truncates toward zero and the
-// remainder takes the dividend's sign, as C's / and % do on ints.
-constexpr std::uint32_t divisor_multiplier(int d) {
-  return static_cast<std::uint32_t>((std::uint32_t{1} << 31) / static_cast<std::uint32_t>(d < 0 ? -d : d) + 1);
-}
-constexpr int divide_by_constant(int n, int d, std::uint32_t multiplier) {
-  const auto magnitude = static_cast<std::uint64_t>(n < 0 ? -n : n);
-  const auto q = static_cast<int>((magnitude * multiplier) >> 31);
-  return (n < 0) != (d < 0) ? -q : q;
-}
-constexpr int remainder_by_constant(int n, int d, std::uint32_t multiplier) {
-  return n - divide_by_constant(n, d, multiplier) * d;
-}
-
 // Every internal code in numbering order, for building tables indexed by code.
 #define UMVIR_VM_CODES(X)                                                                        \
   X(JMP) X(JF) X(JT) X(INT) X(OR) X(AND) X(NOT) X(REFLOCALVAR) X(REFARG) X(REFGLOBALVAR)        \

@@ -9,7 +9,6 @@
 
 #include "interpreter/game.h"
 #include "interpreter/vm.h"
-#include "interpreter/vmcode.h"
 #include "support/checked.h"
 #include "tests/support/loaded_game.h"
 
@@ -300,18 +299,6 @@ TEST_P(Vm, ComparisonsFollowedByAJump) {
           EXPECT_EQ(run_init(), jumps ? "J" : "N");
         }
       }
-    }
-  }
-}
-
-TEST(DivisionByAConstant, GivesTheQuotientAndRemainderOfEveryDividend) {
-  // The fused forms divide by a constant through a multiplication; every 16-bit dividend must
-  // come out as C's / and % give it.
-  for (int d : {1, -1, 2, -2, 3, 7, -7, 10, 255, 1000, 10007, 32767, -32767, -32768}) {
-    const std::uint32_t multiplier = divisor_multiplier(d);
-    for (int n = -32768; n <= 32767; ++n) {
-      ASSERT_EQ(divide_by_constant(n, d, multiplier), n / d) << n << " / " << d;
-      ASSERT_EQ(remainder_by_constant(n, d, multiplier), n % d) << n << " % " << d;
     }
   }
 }
