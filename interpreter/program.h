@@ -47,8 +47,6 @@ struct VmOp {
   std::int16_t a;
   std::int32_t b;
   std::int32_t c;
-  // For a store into a property: 1 for an OBJECT property.
-  std::uint32_t d = 0;
 };
 
 // One word of a program string as the console prints it, found once at load (split_strings in

@@ -360,11 +360,13 @@ void translate_code(const Method& m, std::span<const std::int16_t> proptypes, bo
     }
   }
 
-  // Stores into a property are told whether it is an OBJECT property.
+  // Stores into an OBJECT property take their own forms.
   for (int p = 0; p < n; ++p) {
     VmOp& o = m.ops[static_cast<std::size_t>(p)];
-    if (o.code == VM_STORELOCALPROP || o.code == VM_STORETHISPROP || o.code == VM_PROPFROMLOCAL)
-      o.d = object_property(o.b) ? 1 : 0;
+    if (!object_property(o.b)) continue;
+    if (o.code == VM_STORELOCALPROP) o.code = VM_STORELOCALPROPO;
+    if (o.code == VM_STORETHISPROP) o.code = VM_STORETHISPROPO;
+    if (o.code == VM_PROPFROMLOCAL) o.code = VM_PROPFROMLOCALO;
   }
 
   // An increment of a local just before the test of that local that closes a loop becomes one
@@ -415,8 +417,10 @@ unsigned uses(std::uint8_t code) {
   }
   if (code >= VM_LADDI && code <= VM_AMODI) return uses_a | uses_b;
   if ((code >= VM_LOADLOCAL && code <= VM_LOADPROPO) || code == VM_CALLASSIGN) return uses_b;
-  if (code == VM_LOADLOCALPROP || code == VM_LOADLOCALPROPO || code == VM_STORELOCALPROP) return uses_a | uses_b;
-  if (code == VM_LOADTHISPROP || code == VM_LOADTHISPROPO || code == VM_STOREGLOBAL || code == VM_STORETHISPROP)
+  if (code == VM_LOADLOCALPROP || code == VM_LOADLOCALPROPO || code == VM_STORELOCALPROP || code == VM_STORELOCALPROPO)
+    return uses_a | uses_b;
+  if (code == VM_LOADTHISPROP || code == VM_LOADTHISPROPO || code == VM_STOREGLOBAL || code == VM_STORETHISPROP ||
+      code == VM_STORETHISPROPO)
     return uses_b;
   if (code == VM_STORELOCAL || code == VM_STOREARG || (code >= VM_ADDTOLOCAL && code <= VM_MULTOLOCAL))
     return uses_a;

@@ -395,11 +395,19 @@ op_STOREGLOBAL:
   NEXT();
 op_STORELOCALPROP:
   --s;
-  store_property(g, bp[pc->a], static_cast<std::uint32_t>(pc->b), pc->d != 0, *s);
+  *property(g, bp[pc->a], pc->b) = *s;
   NEXT();
 op_STORETHISPROP:
   --s;
-  store_property(g, self, static_cast<std::uint32_t>(pc->b), pc->d != 0, *s);
+  *property(g, self, pc->b) = *s;
+  NEXT();
+op_STORELOCALPROPO:
+  --s;
+  store_property(g, bp[pc->a], static_cast<std::uint32_t>(pc->b), true, *s);
+  NEXT();
+op_STORETHISPROPO:
+  --s;
+  store_property(g, self, static_cast<std::uint32_t>(pc->b), true, *s);
   NEXT();
 #define VARIABLE_AND_CONSTANT(name, variables, expression) \
   op_##name: {                                        \
@@ -461,7 +469,10 @@ op_LOCALFROMPROPO: {
   NEXT();
 }
 op_PROPFROMLOCAL:
-  store_property(g, bp[pc->a], static_cast<std::uint32_t>(pc->b), pc->d != 0, bp[pc->c]);
+  *property(g, bp[pc->a], pc->b) = bp[pc->c];
+  NEXT();
+op_PROPFROMLOCALO:
+  store_property(g, bp[pc->a], static_cast<std::uint32_t>(pc->b), true, bp[pc->c]);
   NEXT();
 op_ADDLL:
   bp[pc->a] = make_int(int_of(bp[pc->b]) + int_of(bp[pc->c]));

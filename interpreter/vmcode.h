@@ -51,8 +51,9 @@ enum VmCode : std::uint8_t {
   // An assignment whose target is pushed first and whose value is a straight expression (no
   // call, no jump in or out): the value is computed without the target's cell below it, then
   // popped into the target: local a, argument a, global b, property b of the object in local
-  // a, property b of this.
-  VM_STORELOCAL, VM_STOREARG, VM_STOREGLOBAL, VM_STORELOCALPROP, VM_STORETHISPROP,
+  // a, property b of this. The O forms store into an OBJECT property.
+  VM_STORELOCAL, VM_STOREARG, VM_STOREGLOBAL, VM_STORELOCALPROP, VM_STORETHISPROP, VM_STORELOCALPROPO,
+  VM_STORETHISPROPO,
   // ADD, SUB or MUL whose result is such a value, stored into local a.
   VM_ADDTOLOCAL, VM_SUBTOLOCAL, VM_MULTOLOCAL,
   VM_CALLASSIGN,            // CALLFUNC b; ASSIGN: the result stored through the reference below
@@ -64,6 +65,7 @@ enum VmCode : std::uint8_t {
   VM_LOCALFROMPROP,         // local a = property b of the object in local c
   VM_LOCALFROMPROPO,        // the same for an OBJECT property
   VM_PROPFROMLOCAL,         // property b of the object in local a = local c
+  VM_PROPFROMLOCALO,        // the same for an OBJECT property
   VM_ADDLL, VM_SUBLL, VM_MULLL,  // local a = local b + local c (-, *)
   VM_TRANSLATE,             // a method's code before its first run: translate it, then run it
   VM_END,                   // falling off the end of the method
@@ -87,9 +89,9 @@ constexpr std::uint8_t vm_code(Op op) { return static_cast<std::uint8_t>(op); }
   X(JEQA) X(JNEA) X(JGTA) X(JLTA) X(JGEA) X(JLEA) X(JMODEQ) X(JMODNE)                             \
   X(INCJEQ) X(INCJNE) X(INCJGT) X(INCJLT) X(INCJGE) X(INCJLE)                                     \
   X(ADDLOCAL) X(SETLOCALI) X(STORELOCAL) X(STOREARG) X(STOREGLOBAL) X(STORELOCALPROP)             \
-  X(STORETHISPROP) X(ADDTOLOCAL) X(SUBTOLOCAL) X(MULTOLOCAL) X(CALLASSIGN) X(ADDASSIGN) X(SUBASSIGN) X(MULASSIGN) \
+  X(STORETHISPROP) X(STORELOCALPROPO) X(STORETHISPROPO) X(ADDTOLOCAL) X(SUBTOLOCAL) X(MULTOLOCAL) X(CALLASSIGN) X(ADDASSIGN) X(SUBASSIGN) X(MULASSIGN) \
   X(ADDRETURN) X(SUBRETURN) X(MULRETURN) X(LOADLOCAL2) X(MOVELOCAL) X(LOCALFROMPROP)         \
-  X(LOCALFROMPROPO) X(PROPFROMLOCAL) X(ADDLL) X(SUBLL) X(MULLL) X(TRANSLATE) X(END)
+  X(LOCALFROMPROPO) X(PROPFROMLOCAL) X(PROPFROMLOCALO) X(ADDLL) X(SUBLL) X(MULLL) X(TRANSLATE) X(END)
 
 namespace vm_code_check {
 #define UMVIR_VM_NAME(name) #name,
