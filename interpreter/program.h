@@ -36,8 +36,8 @@ struct Class {
 };
 
 // One instruction of the virtual machine's internal code, translated from the game file's code
-// at load time (see translator.h and vmcode.h): jumps hold absolute indices into the internal
-// code, common runs of instructions are fused, and a final END stands for falling off the end
+// at load time (see translator.h and vmcode.h): jumps hold the distance to their target in
+// the internal code, common runs of instructions are fused, and a final END stands for falling off the end
 // of the method.
 struct VmOp {
   std::uint8_t code;

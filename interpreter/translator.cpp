@@ -72,6 +72,11 @@ bool straight(int opcode) {
   }
 }
 
+// Whether an internal instruction jumps (its b is the distance to the target).
+bool jumps_to(std::uint8_t code) {
+  return (code < nopcodes && is_jump(code)) || (code >= VM_JEQ && code <= VM_INCJLE);
+}
+
 // Joins a fused assignment's store with the end of its value, the internal ops[first .. n),
 // where they have a joint form. Returns the number of internal ops after the join (the joint
 // op last), or -1 where nothing joins.
@@ -111,8 +116,8 @@ int merge_store(std::vector<VmOp>& ops, int first, int n, const VmOp& store) {
 }
 
 
-// Builds the internal code. Each instruction keeps its meaning with an absolute jump target;
-// where fusion is on, a run of instructions that the compiler emits together becomes one, if
+// Builds the internal code. Each instruction keeps its meaning, a jump's target counted in
+// internal instructions; where fusion is on, a run of instructions that the compiler emits together becomes one, if
 // no jump lands inside the run (only on its first instruction). Every run's instructions
 // before the last have no effect but on the stack, so that a stack overflow anywhere in the
 // run, which the run's peak makes the machine report before it starts, is observed exactly as
@@ -375,7 +380,7 @@ void translate_code(const Method& m, std::span<const std::int16_t> proptypes, bo
   landed.assign(static_cast<std::size_t>(n) + 1, 0);
   for (int p = 0; fusion && p < n; ++p) {
     const std::uint8_t c = m.ops[p].code;
-    if ((c < nopcodes && is_jump(c)) || (c >= VM_JEQ && c <= VM_JMODNE)) landed[static_cast<std::size_t>(m.ops[p].b)] = 1;
+    if (jumps_to(c)) landed[static_cast<std::size_t>(m.ops[p].b)] = 1;
   }
   for (int p = 1; fusion && p < n; ++p) {
     const VmOp& test = m.ops[p];
@@ -389,8 +394,10 @@ void translate_code(const Method& m, std::span<const std::int16_t> proptypes, bo
     m.ops[p - 1] = VmOp{static_cast<std::uint8_t>(VM_INCJEQ + (test.code - VM_JEQL)),
                         std::max(increment.peak, test.peak), test.a, test.b, packed};
   }
+  // Jumps are made relative to their own place, so that a taken jump is one addition.
+  for (int p = 0; p < n; ++p)
+    if (jumps_to(m.ops[static_cast<std::size_t>(p)].code)) m.ops[static_cast<std::size_t>(p)].b -= p;
   m.ops.resize(static_cast<std::size_t>(n) + 1);
-
 }
 
 }  // namespace
@@ -458,7 +465,7 @@ std::string list_ops(const Program& program, int method) {
     } else if (u & uses_c) {
       add(" c=%ld", o.c);
     }
-    if (u & uses_target) add(" -> %ld", o.b);
+    if (u & uses_target) add(" -> %ld", static_cast<long>(p) + o.b);
     if (o.peak != 0) add(" peak=%ld", o.peak);
     out.append(line, static_cast<std::size_t>(length));
     out += '\n';

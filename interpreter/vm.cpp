@@ -157,17 +157,17 @@ check:
   goto* fast[pc->code];
 
 op_JMP:
-  pc = m->ops.data() + pc->b;
+  pc = pc + pc->b;
   DISPATCH();
 op_JF:
   if (int_of(*--s) == 0) {
-    pc = m->ops.data() + pc->b;
+    pc = pc + pc->b;
     DISPATCH();
   }
   NEXT();
 op_JT:
   if (int_of(*--s) != 0) {
-    pc = m->ops.data() + pc->b;
+    pc = pc + pc->b;
     DISPATCH();
   }
   NEXT();
@@ -520,7 +520,7 @@ op_MODI:
 #undef IMMEDIATE
 #define JUMP_IF(condition)      \
   if (condition) {              \
-    pc = m->ops.data() + pc->b; \
+    pc = pc + pc->b; \
     DISPATCH();                 \
   }                             \
   NEXT();
@@ -547,7 +547,7 @@ op_MODI:
     int v = int_of(bp[pc->a]) + (pc->c >> 16);     \
     bp[pc->a] = make_int(v);                       \
     if (int_of(bp[pc->a]) op static_cast<std::int16_t>(pc->c)) { \
-      pc = m->ops.data() + pc->b;                  \
+      pc = pc + pc->b;                  \
       DISPATCH();                                  \
     }                                              \
     pc += 2;                                       \
@@ -563,13 +563,13 @@ op_MODI:
 #undef JUMP_IF
 op_JMODEQ:
   if ((int_of(bp[pc->a]) % (pc->c >> 16)) == static_cast<std::int16_t>(pc->c)) {
-    pc = m->ops.data() + pc->b;
+    pc = pc + pc->b;
     DISPATCH();
   }
   NEXT();
 op_JMODNE:
   if ((int_of(bp[pc->a]) % (pc->c >> 16)) != static_cast<std::int16_t>(pc->c)) {
-    pc = m->ops.data() + pc->b;
+    pc = pc + pc->b;
     DISPATCH();
   }
   NEXT();
