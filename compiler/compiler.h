@@ -56,3 +56,9 @@ struct Compiler {
   // The fatal error for the T_ERROR token the lexer has just produced.
   [[noreturn]] void refuse_token();
 };
+
+// Ends compilation with a fatal error when the stack the parser runs on is nearly used up (see
+// nesting.h).
+inline void check_stack(Compiler& compiler) {
+  if (compiler.nesting.stack.nearly_full()) nesting_too_deep(compiler);
+}

@@ -16,10 +16,12 @@ class StackGuard {
   // guarded routines run on it.
   explicit StackGuard(std::size_t size);
 
-  // True when less than a safety margin of the stack remains below the caller.
-  bool nearly_full() const;
+  // True when less than a safety margin of the stack remains below the caller. Inline: the
+  // parser asks at every level of its recursion.
+  bool nearly_full() const { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit_; }
 
  private:
-  std::uintptr_t base_ = 0;
-  std::uintptr_t usable_ = 0;  // bytes the guarded routines may use below the base
+  // The lowest frame address the guarded routines may reach: the base less the bytes they may
+  // use; 0 (no frame lies below it) when nothing is guarded.
+  std::uintptr_t limit_ = 0;
 };
