@@ -41,7 +41,7 @@ Lexer::Lexer(Names& names, Source source) : names_(names), source_(std::move(sou
 
 void Lexer::next_char_reading() {
   while (position_ == end_ && !source_.complete()) {
-    source_.read_more(position_ > 0 ? position_ - 1 : 0);
+    position_ -= source_.read_more(position_ > 0 ? position_ - 1 : 0);
     end_ = source_.end();
   }
   if (position_ < end_) {
@@ -53,7 +53,7 @@ void Lexer::next_char_reading() {
 
 void Lexer::read_ahead() {
   while (!source_.complete() && end_ - position_ < text_size) {
-    source_.read_more(position_ > 0 ? position_ - 1 : 0);
+    position_ -= source_.read_more(position_ > 0 ? position_ - 1 : 0);
     end_ = source_.end();
   }
 }
