@@ -44,8 +44,12 @@ struct Compiler {
     if (lexer.token() == T_ERROR) refuse_token();
   }
 
-  bool is_keyword(Keyword keyword) const { return token() == T_IDENT && value().name == names.keyword(keyword); }
-  bool is_type_keyword() const { return is_keyword(K_INT) || is_keyword(K_STRING) || is_keyword(K_OBJECT); }
+  bool is_keyword(Keyword keyword) const { return token() == T_IDENT && value().name->keyword == keyword; }
+  bool is_type_keyword() const {
+    if (token() != T_IDENT) return false;
+    Keyword keyword = value().name->keyword;
+    return keyword == K_INT || keyword == K_STRING || keyword == K_OBJECT;
+  }
 
   // Each consumes the token it wants, or ends with a fatal error.
   Name* expect_identifier();

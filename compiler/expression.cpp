@@ -52,14 +52,14 @@ int postfix(Compiler& c, MethodRecord& method) {
   int count = 0;
   while (c.token() == T_IDENT) {
     Name* name = c.value().name;
-    if (name == c.names.keyword(K_EXISTS)) {
+    if (name->keyword == K_EXISTS) {
       c.next_token();
       require_object(c);
       emit(method, Op::EXISTS);
       push(c, static_cast<int>(Type::INT));
       return count + 1;
     }
-    if (name == c.names.keyword(K_IS)) {
+    if (name->keyword == K_IS) {
       c.next_token();
       int klass = class_name(c);
       require_object(c);
@@ -67,7 +67,7 @@ int postfix(Compiler& c, MethodRecord& method) {
       push(c, static_cast<int>(Type::INT));
       return count + 1;
     }
-    if (name == c.names.keyword(K_NEXT)) {
+    if (name->keyword == K_NEXT) {
       c.next_token();
       require_object(c);
       emit(method, Op::NEXT);
@@ -139,28 +139,29 @@ int primary(Compiler& c, MethodRecord& method) {
   }
 
   Name* name = c.value().name;
-  if (name == c.names.keyword(K_LOAD)) {
-    c.next_token();
-    emit(method, Op::LOAD);
-    push(c, static_cast<int>(Type::INT));
-    return 1;
-  }
-  if (name == c.names.keyword(K_RANDOM)) return expression_prefix(c, method, Op::RANDOM, Type::INT);
-  if (name == c.names.keyword(K_CREATE)) {
-    c.next_token();
-    emit(method, Op::CREATE, class_name(c));
-    push(c, static_cast<int>(Type::OBJECT));
-    return 1 + postfix(c, method);
-  }
-  if (name == c.names.keyword(K_THIS)) {
-    c.next_token();
-    emit(method, Op::THIS);
-    push(c, static_cast<int>(Type::OBJECT));
-    return 1 + postfix(c, method);
-  }
-  if (name == c.names.keyword(K_OBJECT)) {
-    count = expression_prefix(c, method, Op::OBJECT, Type::OBJECT);
-    return count + postfix(c, method);
+  switch (name->keyword) {
+    case K_LOAD:
+      c.next_token();
+      emit(method, Op::LOAD);
+      push(c, static_cast<int>(Type::INT));
+      return 1;
+    case K_RANDOM:
+      return expression_prefix(c, method, Op::RANDOM, Type::INT);
+    case K_CREATE:
+      c.next_token();
+      emit(method, Op::CREATE, class_name(c));
+      push(c, static_cast<int>(Type::OBJECT));
+      return 1 + postfix(c, method);
+    case K_THIS:
+      c.next_token();
+      emit(method, Op::THIS);
+      push(c, static_cast<int>(Type::OBJECT));
+      return 1 + postfix(c, method);
+    case K_OBJECT:
+      count = expression_prefix(c, method, Op::OBJECT, Type::OBJECT);
+      return count + postfix(c, method);
+    default:
+      break;
   }
   if (int local = c.tables.find_local(name); local >= 0) {
     c.next_token();
@@ -218,9 +219,9 @@ constexpr const BinaryOperator* row_of = operator_row(token, keyword);
 const BinaryOperator* current_operator(const Compiler& c) {
   switch (c.token()) {
     case T_IDENT: {
-      const Name* name = c.value().name;
-      if (name == c.names.keyword(K_OR)) return row_of<T_IDENT, K_OR>;
-      if (name == c.names.keyword(K_AND)) return row_of<T_IDENT, K_AND>;
+      Keyword keyword = c.value().name->keyword;
+      if (keyword == K_OR) return row_of<T_IDENT, K_OR>;
+      if (keyword == K_AND) return row_of<T_IDENT, K_AND>;
       return nullptr;
     }
     case T_EQ: return row_of<T_EQ>;

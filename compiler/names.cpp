@@ -18,7 +18,10 @@ constexpr std::size_t text_block_size = 64u << 10;
 }  // namespace
 
 Names::Names() : slots_(first_slots, nullptr), mask_(first_slots - 1) {
-  for (int k = 0; k < NKEYWORDS; ++k) keywords_[k] = intern(keyword_texts[k]);
+  for (int k = 0; k < NKEYWORDS; ++k) {
+    keywords_[k] = intern(keyword_texts[k]);
+    keywords_[k]->keyword = static_cast<Keyword>(k);
+  }
 }
 
 const char* Names::keep_text(std::string_view text) {

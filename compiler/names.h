@@ -20,6 +20,15 @@
 #include <string_view>
 #include <vector>
 
+// The keyword table, interned in this order before the first token is read.
+enum Keyword {
+  K_INT, K_STRING, K_OBJECT, K_CLASS, K_METHOD, K_VERBS, K_IF, K_ELSE,
+  K_PRINT, K_AND, K_OR, K_DO, K_WHILE, K_PROPERTY, K_DESTROY, K_CREATE,
+  K_EXIT, K_QUIT, K_THIS, K_RETURN, K_NOT, K_BREAK, K_CONTINUE, K_EXISTS,
+  K_SAVE, K_LOAD, K_PLAYER, K_INIT, K_SELECT_ADDRESSEE, K_RANDOM, K_IS, K_NEXT,
+  NKEYWORDS
+};
+
 struct Name {
   const char* text = nullptr;  // the spelling, held by the Names that interned it
   int global = -1;             // first global variable of this name
@@ -34,15 +43,7 @@ struct Name {
   int word = -1;
   std::uint32_t length = 0;    // bytes of the spelling
   std::uint32_t hash = 0;
-};
-
-// The keyword table, interned in this order before the first token is read.
-enum Keyword {
-  K_INT, K_STRING, K_OBJECT, K_CLASS, K_METHOD, K_VERBS, K_IF, K_ELSE,
-  K_PRINT, K_AND, K_OR, K_DO, K_WHILE, K_PROPERTY, K_DESTROY, K_CREATE,
-  K_EXIT, K_QUIT, K_THIS, K_RETURN, K_NOT, K_BREAK, K_CONTINUE, K_EXISTS,
-  K_SAVE, K_LOAD, K_PLAYER, K_INIT, K_SELECT_ADDRESSEE, K_RANDOM, K_IS, K_NEXT,
-  NKEYWORDS
+  Keyword keyword = NKEYWORDS; // the keyword this spelling is, or NKEYWORDS for none
 };
 
 // The hash of a spelling, as intern computes it; the lexer computes it as it scans.

@@ -173,27 +173,24 @@ int keyword_statement(Compiler& c, MethodRecord& method, Keyword keyword) {
   }
 }
 
-// Whether the name is a keyword that starts a statement, and which.
-bool statement_keyword(const Names& names, const Name* name, Keyword& keyword) {
-  static constexpr Keyword statement_keywords[] = {K_PRINT, K_RETURN, K_DESTROY, K_EXIT, K_QUIT, K_SAVE,
-                                                   K_BREAK, K_CONTINUE, K_IF, K_WHILE, K_DO};
-  for (Keyword k : statement_keywords) {
-    if (name == names.keyword(k)) {
-      keyword = k;
+// Whether the keyword (NKEYWORDS for none) starts a statement.
+bool statement_keyword(Keyword keyword) {
+  switch (keyword) {
+    case K_PRINT: case K_RETURN: case K_DESTROY: case K_EXIT: case K_QUIT: case K_SAVE:
+    case K_BREAK: case K_CONTINUE: case K_IF: case K_WHILE: case K_DO:
       return true;
-    }
+    default:
+      return false;
   }
-  return false;
 }
 
 // simple_statement = every form of statement above but a block
 int simple_statement(Compiler& c, MethodRecord& method) {
   int start = static_cast<int>(method.code.size());
   int count;
-  Keyword keyword;
-  if (c.token() != T_IDENT) {
-    c.fatal("Statement expected");
-  } else if (statement_keyword(c.names, c.value().name, keyword)) {
+  if (c.token() != T_IDENT) c.fatal("Statement expected");
+  Keyword keyword = c.value().name->keyword;
+  if (statement_keyword(keyword)) {
     c.next_token();
     count = keyword_statement(c, method, keyword);
   } else {
