@@ -23,29 +23,32 @@ PackedCode::PackedCode(const std::vector<Instruction>& code, std::vector<std::ui
   // No instruction takes more than four bytes.
   scratch.resize(code.size() * 4);
   std::uint8_t* p = scratch.data();
+  bool placeholders = false;
   for (const Instruction& instruction : code) {
-    UMC_CHECK(instruction.opcode < plain_codes);
-    placeholders_ |= instruction.opcode >= nopcodes;
-    int first = codes.first_short[instruction.opcode];
-    int operand = instruction.operand;
+    unsigned opcode = instruction.opcode;
+    UMC_CHECK(opcode < plain_codes);
+    placeholders |= opcode >= nopcodes;
+    int first = codes.first_short[opcode];
+    // A negative operand is a large one here: it takes the long form.
+    auto operand = static_cast<std::uint16_t>(instruction.operand);
     if (first < 0) {
       UMC_CHECK(operand == 0);
-      *p++ = static_cast<std::uint8_t>(instruction.opcode);
-    } else if (operand >= 0 && operand < static_cast<int>(short_operands)) {
+      *p++ = static_cast<std::uint8_t>(opcode);
+    } else if (operand < short_operands) {
       *p++ = static_cast<std::uint8_t>(first + operand);
-    } else if (operand >= 0 && operand < 0xFF) {
-      p[0] = static_cast<std::uint8_t>(instruction.opcode);
+    } else if (operand < 0xFF) {
+      p[0] = static_cast<std::uint8_t>(opcode);
       p[1] = static_cast<std::uint8_t>(operand);
       p += 2;
     } else {
-      auto bits = static_cast<std::uint16_t>(operand);
-      p[0] = static_cast<std::uint8_t>(instruction.opcode);
+      p[0] = static_cast<std::uint8_t>(opcode);
       p[1] = 0xFF;
-      p[2] = static_cast<std::uint8_t>(bits & 0xFF);
-      p[3] = static_cast<std::uint8_t>(bits >> 8);
+      p[2] = static_cast<std::uint8_t>(operand & 0xFF);
+      p[3] = static_cast<std::uint8_t>(operand >> 8);
       p += 4;
     }
   }
+  placeholders_ = placeholders;
   auto bytes = static_cast<std::size_t>(p - scratch.data());
   if (bytes == 0) return;
   bytes_.reset(new std::uint8_t[bytes]);

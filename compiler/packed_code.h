@@ -26,15 +26,12 @@ namespace packed_code {
 inline constexpr unsigned plain_codes = 48, short_operands = 14;
 static_assert(CONTINUE_PLACEHOLDER < plain_codes, "every opcode the compiler emits has a code of its own");
 
-// What a code byte stands for: an instruction whole, or an opcode whose operand follows.
-struct Code {
-  std::uint8_t opcode = 0;
-  std::uint8_t operand = 0;  // a short form's operand
-  bool operand_follows = false;
-};
+// What a code byte stands for: an instruction whole, or (with operand_follows added to its
+// opcode) an opcode whose operand follows.
+inline constexpr std::uint16_t operand_follows = 0x8000;
 
 struct Codes {
-  std::array<Code, 256> of_byte{};          // decoding
+  std::array<Instruction, 256> of_byte{};      // decoding
   std::array<int, plain_codes> first_short{};  // encoding: an opcode's first short code, -1 for none
 };
 
@@ -44,11 +41,11 @@ inline constexpr Codes codes = [] {
   for (unsigned op = 0; op < plain_codes; ++op) {
     bool operand = op == BREAK_PLACEHOLDER || op == CONTINUE_PLACEHOLDER ||
                    (op < static_cast<unsigned>(nopcodes) && opcode_table[op].takes_operand());
-    table.of_byte[op] = {static_cast<std::uint8_t>(op), 0, operand};
+    table.of_byte[op] = {static_cast<std::uint16_t>(operand ? op | operand_follows : op), 0};
     table.first_short[op] = -1;
     if (!operand) continue;
     table.first_short[op] = static_cast<int>(next);
-    for (unsigned k = 0; k < short_operands; ++k) table.of_byte[next++] = {static_cast<std::uint8_t>(op), static_cast<std::uint8_t>(k), false};
+    for (unsigned k = 0; k < short_operands; ++k) table.of_byte[next++] = {static_cast<std::uint16_t>(op), static_cast<std::int16_t>(k)};
   }
   return table;
 }();
@@ -80,9 +77,9 @@ class PackedCode {
 
  private:
   static Instruction next(const std::uint8_t*& p) {
-    const packed_code::Code& code = packed_code::codes.of_byte[*p++];
-    Instruction instruction{code.opcode, code.operand};
-    if (code.operand_follows) {
+    Instruction instruction = packed_code::codes.of_byte[*p++];
+    if (instruction.opcode & packed_code::operand_follows) {
+      instruction.opcode &= static_cast<std::uint16_t>(~packed_code::operand_follows);
       if (*p != 0xFF) {
         instruction.operand = static_cast<std::int16_t>(*p++);
       } else {
