@@ -101,7 +101,13 @@ void Lexer::scan_identifier() {
     text = std::string_view(text_.data(), length);
   }
   token_ = T_IDENT;
-  value_.name = names_.intern(text, hash);
+  // Eight bytes can be read from the text when it is in the token buffer or has as many bytes
+  // of the source after its start.
+  if (capitals || limit - start >= 8) {
+    value_.name = names_.intern_padded(text, hash);
+  } else {
+    value_.name = names_.intern(text, hash);
+  }
   position_ = static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(data_));
   next_char();
 }

@@ -94,5 +94,5 @@ class Lexer {
   int line_ = 1;        // 1 at start, plus one for every line feed read
   int token_ = T_EOF;   // kind of the current token: a Token or a one-character operator
   TokenValue value_;
-  std::array<char, text_size> text_;
+  std::array<char, text_size> text_{};
 };
