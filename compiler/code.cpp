@@ -1,9 +1,9 @@
 #include "compiler/code.h"
 
 void set_jump_distance(MethodRecord& method, int position, int distance) {
-  Instruction& jump = method.code[static_cast<std::size_t>(position)];
-  UMC_CHECK(jump.opcode < nopcodes && opcode_table[jump.opcode].jumps());
-  jump.operand = static_cast<std::int16_t>(distance);
+  unsigned opcode = method.code.opcode_at(position);
+  UMC_CHECK(opcode < nopcodes && opcode_table[opcode].jumps());
+  method.code.rewrite(position, opcode, distance);
 }
 
 void type_stack_full(Compiler& compiler) { compiler.fatal("Expression too complex"); }

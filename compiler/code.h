@@ -15,9 +15,9 @@
 // Appends an instruction; returns its position in the method's code. Only an instruction that
 // takes an operand (the instruction table says which) or a placeholder is given a nonzero one.
 inline int emit(MethodRecord& method, std::uint16_t opcode, int operand) {
+  UMC_CHECK(opcode < packed_code::plain_codes);
   UMC_CHECK(operand == 0 || opcode >= nopcodes || opcode_table[opcode].takes_operand());
-  method.code.push_back({opcode, static_cast<std::int16_t>(operand)});
-  return static_cast<int>(method.code.size()) - 1;
+  return method.code.append(opcode, operand);
 }
 inline int emit(MethodRecord& method, Op opcode, int operand = 0) {
   return emit(method, static_cast<std::uint16_t>(opcode), operand);

@@ -108,7 +108,8 @@ void method_declaration(Compiler& c) {
   long total = 0;
   while (c.token() != '}') total += statement(c, current);
   if (total > max_method_code) c.error("Method too large");
-  current.packed = PackedCode(current.code, c.code.pack_scratch);
+  // Placeholders no loop has bound are still pending: the writer reports them.
+  current.packed = current.code.packed(!c.code.pending_placeholders.empty());
   c.code.spare_code = std::move(current.code);
   current.code = {};
   c.next_token();

@@ -1,5 +1,6 @@
 #include "compiler/packed_code.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "compiler/diagnostics.h"
@@ -59,4 +60,32 @@ void PackedCode::unpack(std::vector<Instruction>& into) const {
   into.resize(count_);
   Instruction* out = into.data();
   for_each([&out](Instruction instruction) { *out++ = instruction; });
+}
+
+void CodeBuilder::grow() { bytes_.resize(bytes_.size() < 256 ? 256 : bytes_.size() * 2); }
+
+std::size_t CodeBuilder::offset_of(int position) const {
+  auto site = std::lower_bound(patchable_.begin(), patchable_.end(), position,
+                               [](const Site& s, int p) { return s.position < p; });
+  UMC_CHECK(site != patchable_.end() && site->position == position);
+  return site->offset;
+}
+
+void CodeBuilder::rewrite(int position, unsigned opcode, int operand) {
+  UMC_CHECK(patchable(opcode));
+  std::uint8_t* p = bytes_.data() + offset_of(position);
+  auto bits = static_cast<std::uint16_t>(operand);
+  p[0] = static_cast<std::uint8_t>(opcode);
+  p[2] = static_cast<std::uint8_t>(bits & 0xFF);
+  p[3] = static_cast<std::uint8_t>(bits >> 8);
+}
+
+PackedCode CodeBuilder::packed(bool placeholders) const {
+  PackedCode code;
+  code.count_ = static_cast<std::size_t>(count_);
+  code.placeholders_ = placeholders;
+  if (used_ == 0) return code;
+  code.bytes_.reset(new std::uint8_t[used_]);
+  std::memcpy(code.bytes_.get(), bytes_.data(), used_);
+  return code;
 }

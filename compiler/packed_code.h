@@ -7,6 +7,10 @@
 // byte when it is below 255, or by the byte 255 and the operand's two bytes, low first. Most
 // instructions take one byte and a method's code has exactly the bytes it needs: about a third
 // of its size as instructions.
+//
+// The code is packed as it is compiled (CodeBuilder): a jump and a placeholder, whose operand
+// is set later, always take the long form, with room for any operand; the rest take their
+// shortest. The instructions read back are the same whichever form holds them.
 #pragma once
 
 #include <cstddef>
@@ -90,7 +94,82 @@ class PackedCode {
     return instruction;
   }
 
+  friend class CodeBuilder;
+
   std::unique_ptr<std::uint8_t[]> bytes_;
   std::size_t count_ = 0;
   bool placeholders_ = false;
+};
+
+// A method's code while it is compiled, packed as each instruction is appended. Positions are
+// instruction numbers, from 0; the jumps and placeholders are found by their position, so that
+// their operand (and a placeholder's opcode) can be set once their targets are known.
+class CodeBuilder {
+ public:
+  // The number of instructions appended.
+  int size() const { return count_; }
+  // Empties the code, keeping its room for the next method.
+  void clear() {
+    used_ = 0;
+    count_ = 0;
+    patchable_.clear();
+  }
+
+  // Appends an instruction; returns its position. The opcode is below packed_code::plain_codes,
+  // and the operand is 0 for an opcode that takes none.
+  int append(unsigned opcode, int operand) {
+    if (bytes_.size() - used_ < 4) grow();
+    std::uint8_t* p = bytes_.data() + used_;
+    int first = packed_code::codes.first_short[opcode];
+    auto bits = static_cast<std::uint16_t>(operand);  // a negative operand takes the long form
+    if (patchable(opcode)) {
+      patchable_.push_back({count_, used_});
+      put_long(p, opcode, bits);
+    } else if (first < 0) {
+      *p = static_cast<std::uint8_t>(opcode);
+      used_ += 1;
+    } else if (bits < packed_code::short_operands) {
+      *p = static_cast<std::uint8_t>(first + bits);
+      used_ += 1;
+    } else if (bits < 0xFF) {
+      p[0] = static_cast<std::uint8_t>(opcode);
+      p[1] = static_cast<std::uint8_t>(bits);
+      used_ += 2;
+    } else {
+      put_long(p, opcode, bits);
+    }
+    return count_++;
+  }
+
+  // The opcode of the jump or placeholder at position, and setting it with an operand.
+  unsigned opcode_at(int position) const { return bytes_[offset_of(position)]; }
+  void rewrite(int position, unsigned opcode, int operand);
+
+  // The code as kept once the method is complete; placeholders tells whether any is left.
+  PackedCode packed(bool placeholders) const;
+
+ private:
+  // Whether the operand of an instruction is set after it is appended.
+  static constexpr bool patchable(unsigned opcode) {
+    return opcode >= static_cast<unsigned>(nopcodes) || opcode_table[opcode].jumps();
+  }
+  void put_long(std::uint8_t* p, unsigned opcode, std::uint16_t bits) {
+    p[0] = static_cast<std::uint8_t>(opcode);
+    p[1] = 0xFF;
+    p[2] = static_cast<std::uint8_t>(bits & 0xFF);
+    p[3] = static_cast<std::uint8_t>(bits >> 8);
+    used_ += 4;
+  }
+  void grow();
+  // The byte offset of the jump or placeholder at position.
+  std::size_t offset_of(int position) const;
+
+  struct Site {
+    int position;
+    std::size_t offset;
+  };
+  std::vector<std::uint8_t> bytes_;  // the packed code in [0, used_), then room
+  std::size_t used_ = 0;
+  int count_ = 0;
+  std::vector<Site> patchable_;      // the jumps and placeholders, in order
 };

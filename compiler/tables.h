@@ -51,9 +51,9 @@ struct MethodRecord {
   std::vector<Phrase> verbs;
   int message = -1;
   std::vector<Variable> locals;
-  // The code while the method is being compiled; once it is complete, the code is packed and
-  // this vector handed on to the next method.
-  std::vector<Instruction> code;
+  // The code while the method is being compiled; once it is complete, it is kept packed and
+  // the builder handed on to the next method.
+  CodeBuilder code;
   PackedCode packed;
 };
 

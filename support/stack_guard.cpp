@@ -8,3 +8,5 @@ StackGuard::StackGuard(std::size_t size) {
   std::uintptr_t usable = size > margin ? size - margin : 0;
   limit_ = base > usable ? base - usable : 0;
 }
+
+bool StackGuard::nearly_full() const { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit_; }

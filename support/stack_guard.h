@@ -16,9 +16,9 @@ class StackGuard {
   // guarded routines run on it.
   explicit StackGuard(std::size_t size);
 
-  // True when less than a safety margin of the stack remains below the caller. Inline: the
-  // parser asks at every level of its recursion.
-  bool nearly_full() const { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit_; }
+  // True when less than a safety margin of the stack remains below the caller. Not inline:
+  // the frame it measures is its own, below the whole frame of its caller.
+  bool nearly_full() const;
 
  private:
   // The lowest frame address the guarded routines may reach: the base less the bytes they may
