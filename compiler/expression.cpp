@@ -16,6 +16,8 @@
 // One routine, binary, compiles all six binary levels from a table of operators and levels.
 // Nesting costs stack only where the grammar nests: parentheses, call arguments and the
 // operands of `random` and `object`.
+#include <array>
+
 #include "compiler/code.h"
 
 #include "compiler/nesting.h"
@@ -215,26 +217,30 @@ constexpr const BinaryOperator* operator_row(int token, Keyword keyword = NKEYWO
 template <int token, Keyword keyword = NKEYWORDS>
 constexpr const BinaryOperator* row_of = operator_row(token, keyword);
 
-// The binary operator at the current token, or null.
+// The rows of the one-character operators, by character.
+constexpr std::array<const BinaryOperator*, 128> single_character_rows = [] {
+  std::array<const BinaryOperator*, 128> rows{};
+  for (const BinaryOperator& op : binary_operators)
+    if (op.token > 0 && op.token < 128) rows[static_cast<std::size_t>(op.token)] = &op;
+  return rows;
+}();
+
+// The binary operator at the current token, or null. Looked up rather than switched on: which
+// token ends an operand follows no pattern a branch predictor could learn.
 const BinaryOperator* current_operator(const Compiler& c) {
-  switch (c.token()) {
-    case T_IDENT: {
-      Keyword keyword = c.value().name->keyword;
-      if (keyword == K_OR) return row_of<T_IDENT, K_OR>;
-      if (keyword == K_AND) return row_of<T_IDENT, K_AND>;
-      return nullptr;
-    }
+  int token = c.token();
+  if (token == T_IDENT) {
+    Keyword keyword = c.value().name->keyword;
+    if (keyword == K_OR) return row_of<T_IDENT, K_OR>;
+    if (keyword == K_AND) return row_of<T_IDENT, K_AND>;
+    return nullptr;
+  }
+  if (static_cast<unsigned>(token) < single_character_rows.size()) return single_character_rows[static_cast<std::size_t>(token)];
+  switch (token) {
     case T_EQ: return row_of<T_EQ>;
     case T_NE: return row_of<T_NE>;
     case T_GE: return row_of<T_GE>;
     case T_LE: return row_of<T_LE>;
-    case '>': return row_of<'>'>;
-    case '<': return row_of<'<'>;
-    case '+': return row_of<'+'>;
-    case '-': return row_of<'-'>;
-    case '*': return row_of<'*'>;
-    case '/': return row_of<'/'>;
-    case '%': return row_of<'%'>;
     default: return nullptr;
   }
 }

@@ -7,7 +7,7 @@
 namespace {
 
 // The classes of the lookahead's values, -1 (the end) to 255, as bits.
-enum : std::uint8_t { SPACE = 1, LETTER = 2, DIGIT = 4, UNDERSCORE = 8, CAPITAL = 16 };
+enum : std::uint8_t { SPACE = 1, LETTER = 2, DIGIT = 4, UNDERSCORE = 8, CAPITAL = 16, SINGLE = 32 };
 constexpr std::array<std::uint8_t, 257> char_classes = [] {
   std::array<std::uint8_t, 257> classes{};
   for (int c = 0; c < 256; ++c) {
@@ -17,6 +17,9 @@ constexpr std::array<std::uint8_t, 257> char_classes = [] {
     if (c >= 'A' && c <= 'Z') bits |= CAPITAL;
     if (c >= '0' && c <= '9') bits |= DIGIT;
     if (c == '_') bits |= UNDERSCORE;
+    // A token of one character whatever follows it.
+    for (char single : {'+', '-', '*', '%', '{', '}', '(', ')'})
+      if (c == single) bits |= SINGLE;
     classes[static_cast<std::size_t>(c + 1)] = bits;
   }
   return classes;
@@ -185,13 +188,16 @@ void Lexer::next_token() {
     std::uint8_t bits = char_class(ch_);
     if (bits & (LETTER | UNDERSCORE)) return scan_identifier();
     if (bits & DIGIT) return scan_number();
+    // Tested before the switch: a conditional branch is better predicted than the switch's
+    // jump, and these are the commonest tokens after identifiers and numbers.
+    if (bits & SINGLE) {
+      token_ = ch_;
+      next_char();
+      return;
+    }
     switch (ch_) {
       case '"':
         scan_string();
-        return;
-      case '+': case '-': case '*': case '%': case '{': case '}': case '(': case ')':
-        token_ = ch_;
-        next_char();
         return;
       case -1:
         token_ = T_EOF;
