@@ -82,13 +82,16 @@ class Names {
     std::uint64_t wanted = first_eight(text.data()) & mask;
     std::size_t at = hash & mask_;
     for (Name* name; (name = slots_[at]) != nullptr; at = (at + 1) & mask_)
-      if (name->hash == hash && name->length == text.size() && (first_eight(name->text) & mask) == wanted) return name;
+      if (name->hash == hash && name->length == text.size() && (first_eight(spelling_of(name)) & mask) == wanted)
+        return name;
     return add(text, hash, at);
   }
 
   Name* keyword(Keyword keyword) const { return keywords_[keyword]; }
 
  private:
+  // The spelling kept right behind the Name (name->text, found without reading it).
+  static const char* spelling_of(const Name* name) { return reinterpret_cast<const char*>(name + 1); }
   static std::uint64_t first_eight(const char* text) {
     std::uint64_t bytes;
     std::memcpy(&bytes, text, sizeof bytes);
