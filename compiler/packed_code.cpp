@@ -65,6 +65,12 @@ void PackedCode::unpack(std::vector<Instruction>& into) const {
 void CodeBuilder::grow() { bytes_.resize(bytes_.size() < 256 ? 256 : bytes_.size() * 2); }
 
 std::size_t CodeBuilder::offset_of(int position) const {
+  // A jump is mostly set soon after it is appended, with few jumps appended since: those are
+  // looked at first, then the rest halved.
+  constexpr std::size_t recent = 4;
+  std::size_t n = patchable_.size();
+  for (std::size_t i = n; i > 0 && i + recent > n; --i)
+    if (patchable_[i - 1].position == position) return patchable_[i - 1].offset;
   auto site = std::lower_bound(patchable_.begin(), patchable_.end(), position,
                                [](const Site& s, int p) { return s.position < p; });
   UMC_CHECK(site != patchable_.end() && site->position == position);
