@@ -62,7 +62,9 @@ struct Compiler {
 };
 
 // Ends compilation with a fatal error when the stack the parser runs on is nearly used up (see
-// nesting.h).
+// nesting.h). Inline, at every level of the parser's recursion: the frame measured is that of
+// the routine it is inlined into, a few hundred bytes at most above where a call would measure
+// (the stack's reserve is a quarter of it, and a megabyte more).
 inline void check_stack(Compiler& compiler) {
-  if (compiler.nesting.stack.nearly_full()) nesting_too_deep(compiler);
+  if (compiler.nesting.stack.nearly_full_at(__builtin_frame_address(0))) nesting_too_deep(compiler);
 }

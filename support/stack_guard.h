@@ -19,6 +19,8 @@ class StackGuard {
   // True when less than a safety margin of the stack remains below the caller. Not inline:
   // the frame it measures is its own, below the whole frame of its caller.
   bool nearly_full() const;
+  // The same for the frame at the given address (a caller's own, say), without a call.
+  bool nearly_full_at(const void* frame) const { return reinterpret_cast<std::uintptr_t>(frame) < limit_; }
 
  private:
   // The lowest frame address the guarded routines may reach: the base less the bytes they may
