@@ -39,9 +39,17 @@ inline int pop(Compiler& compiler) {
   if (code.depth == 0) type_stack_empty(compiler);
   return code.types[static_cast<std::size_t>(--code.depth)];
 }
-void require_int(Compiler& compiler);
-void require_str(Compiler& compiler);
-void require_object(Compiler& compiler);
+// Each pops a type and reports an ordinary error when it is not the one wanted.
+[[gnu::cold]] void report_type(Compiler& compiler, const char* message);
+inline void require_int(Compiler& compiler) {
+  if (pop(compiler) != static_cast<int>(Type::INT)) report_type(compiler, "Type must be int");
+}
+inline void require_str(Compiler& compiler) {
+  if (pop(compiler) != static_cast<int>(Type::STR)) report_type(compiler, "Type must be string");
+}
+inline void require_object(Compiler& compiler) {
+  if (pop(compiler) != static_cast<int>(Type::OBJECT)) report_type(compiler, "Type must be object");
+}
 
 // The one expression routine the statement compiler calls: the lowest precedence level.
 int expression(Compiler& compiler, MethodRecord& method);

@@ -183,6 +183,8 @@ int primary(Compiler& c, MethodRecord& method) {
 // unary = { "-" | "not" } primary: the operators apply right to left, each to an INT.
 int unary(Compiler& c, MethodRecord& method) {
   check_stack(c);
+  // Most operands have no prefix operator: they take no list.
+  if (c.token() != '-' && !c.is_keyword(K_NOT)) return primary(c, method);
   std::size_t mark = c.nesting.pending_prefixes.size();
   while (c.token() == '-' || c.is_keyword(K_NOT)) {
     c.nesting.pending_prefixes.push_back(c.token() == '-' ? Op::MINUS : Op::NOT);
@@ -286,11 +288,13 @@ void apply_pending(Compiler& c, MethodRecord& method) {
 // the layered grammar has it. Every operator but equality checks its left operand before the
 // right one is compiled.
 int binary(Compiler& c, MethodRecord& method) {
-  std::size_t mark = c.nesting.pending_operators.size();
   int count = unary(c, method);
+  const BinaryOperator* op = current_operator(c);
+  if (op == nullptr) return count;  // an operand alone takes no list
+  // The operand left what it found on the list as it was.
+  std::vector<const BinaryOperator*>& pending = c.nesting.pending_operators;
+  std::size_t mark = pending.size();
   for (;;) {
-    const BinaryOperator* op = current_operator(c);
-    std::vector<const BinaryOperator*>& pending = c.nesting.pending_operators;
     while (pending.size() > mark && (op == nullptr || pending.back()->level >= op->level)) {
       apply_pending(c, method);
       ++count;
@@ -298,8 +302,9 @@ int binary(Compiler& c, MethodRecord& method) {
     if (op == nullptr) return count;
     c.next_token();
     if (op->level != equality_level) require_int(c);
-    c.nesting.pending_operators.push_back(op);
+    pending.push_back(op);
     count += unary(c, method);
+    op = current_operator(c);
   }
 }
 
