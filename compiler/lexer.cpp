@@ -111,8 +111,7 @@ void Lexer::scan_identifier() {
   } else {
     value_.name = names_.intern(text, hash);
   }
-  position_ = static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(data_));
-  next_char();
+  next_char_at(static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(data_)));
 }
 
 // A number, started with the lookahead on its first digit; it wraps around in 16 bits.
@@ -126,8 +125,7 @@ void Lexer::scan_number() {
   if (static_cast<std::size_t>(p - start) >= text_size) return fail(LexError::NUMBER_TOO_LONG);
   token_ = T_NUMBER;
   value_.number = static_cast<std::int16_t>(number);
-  position_ = static_cast<std::size_t>(p - data_);
-  next_char();
+  next_char_at(static_cast<std::size_t>(p - data_));
 }
 
 // A string literal, started with the lookahead on its opening quote. Sets the token.
@@ -177,8 +175,7 @@ void Lexer::skip_space() {
     int lines = 0;
     for (; p < end && (byte_class(*p) & SPACE) != 0; ++p) lines += *p == '\n';
     line_ += lines;
-    position_ = static_cast<std::size_t>(p - data_);
-    next_char();
+    next_char_at(static_cast<std::size_t>(p - data_));
   }
 }
 
