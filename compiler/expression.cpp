@@ -36,7 +36,7 @@ namespace {
 
 // Emits the access of a variable or property whose reference is about to be pushed: DEREF
 // and the plain type, or, directly before "=", the reference alone and the flagged type.
-int access(Compiler& c, MethodRecord& method, Op reference, int index, int type) {
+[[gnu::always_inline]] inline int access(Compiler& c, MethodRecord& method, Op reference, int index, int type) {
   emit(method, reference, index);
   if (c.token() == '=') {
     push(c, type | REFERENCE_FLAG);
@@ -183,8 +183,6 @@ int primary(Compiler& c, MethodRecord& method) {
 // unary = { "-" | "not" } primary: the operators apply right to left, each to an INT.
 int unary(Compiler& c, MethodRecord& method) {
   check_stack(c);
-  // Most operands have no prefix operator: they take no list.
-  if (c.token() != '-' && !c.is_keyword(K_NOT)) return primary(c, method);
   std::size_t mark = c.nesting.pending_prefixes.size();
   while (c.token() == '-' || c.is_keyword(K_NOT)) {
     c.nesting.pending_prefixes.push_back(c.token() == '-' ? Op::MINUS : Op::NOT);

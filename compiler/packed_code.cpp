@@ -64,6 +64,13 @@ void PackedCode::unpack(std::vector<Instruction>& into) const {
 
 void CodeBuilder::grow() { bytes_.resize(bytes_.size() < 256 ? 256 : bytes_.size() * 2); }
 
+int CodeBuilder::append_patchable(unsigned opcode, int operand) {
+  if (bytes_.size() - used_ < 4) grow();
+  patchable_.push_back({count_, used_});
+  put_long(bytes_.data() + used_, opcode, static_cast<std::uint16_t>(operand));
+  return count_++;
+}
+
 std::size_t CodeBuilder::offset_of(int position) const {
   // A jump is mostly set soon after it is appended, with few jumps appended since: those are
   // looked at first, then the rest halved.

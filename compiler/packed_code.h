@@ -118,14 +118,12 @@ class CodeBuilder {
   // Appends an instruction; returns its position. The opcode is below packed_code::plain_codes,
   // and the operand is 0 for an opcode that takes none.
   int append(unsigned opcode, int operand) {
+    if (patchable(opcode)) return append_patchable(opcode, operand);
     if (bytes_.size() - used_ < 4) grow();
     std::uint8_t* p = bytes_.data() + used_;
     int first = packed_code::codes.first_short[opcode];
     auto bits = static_cast<std::uint16_t>(operand);  // a negative operand takes the long form
-    if (patchable(opcode)) {
-      patchable_.push_back({count_, used_});
-      put_long(p, opcode, bits);
-    } else if (first < 0) {
+    if (first < 0) {
       *p = static_cast<std::uint8_t>(opcode);
       used_ += 1;
     } else if (bits < packed_code::short_operands) {
@@ -161,6 +159,8 @@ class CodeBuilder {
     used_ += 4;
   }
   void grow();
+  // append for a jump or placeholder: out of line, so that the parser's frames stay small.
+  int append_patchable(unsigned opcode, int operand);
   // The byte offset of the jump or placeholder at position.
   std::size_t offset_of(int position) const;
 
