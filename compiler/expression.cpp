@@ -114,7 +114,7 @@ int expression_prefix(Compiler& c, MethodRecord& method, Op opcode, Type result)
 //         | ( "(" expression ")" | "create" class | "this" | "object" expression | variable )
 //           { postfix }
 // The current token is neither "-" nor "not".
-int primary(Compiler& c, MethodRecord& method) {
+[[gnu::noinline]] int primary(Compiler& c, MethodRecord& method) {
   int count;
   switch (c.token()) {
     case T_NUMBER:
@@ -181,8 +181,12 @@ int primary(Compiler& c, MethodRecord& method) {
 }
 
 // unary = { "-" | "not" } primary: the operators apply right to left, each to an INT.
-int unary(Compiler& c, MethodRecord& method) {
+// Inline in binary, its only caller, with primary kept out of line: one nesting level then
+// costs the frames of binary and primary only.
+[[gnu::always_inline]] inline int unary(Compiler& c, MethodRecord& method) {
   check_stack(c);
+  // Most operands have no prefix operator: they take no list.
+  if (c.token() != '-' && !c.is_keyword(K_NOT)) return primary(c, method);
   std::size_t mark = c.nesting.pending_prefixes.size();
   while (c.token() == '-' || c.is_keyword(K_NOT)) {
     c.nesting.pending_prefixes.push_back(c.token() == '-' ? Op::MINUS : Op::NOT);
