@@ -1,9 +1,9 @@
 #include "compiler/code.h"
 
 void set_jump_distance(MethodRecord& method, int position, int distance) {
-  unsigned opcode = method.code.opcode_at(position);
+  unsigned opcode = method.code->opcode_at(position);
   UMC_CHECK(opcode < nopcodes && opcode_table[opcode].jumps());
-  method.code.rewrite(position, opcode, distance);
+  method.code->rewrite(position, opcode, distance);
 }
 
 void type_stack_full(Compiler& compiler) { compiler.fatal("Expression too complex"); }

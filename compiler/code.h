@@ -17,7 +17,7 @@
 inline int emit(MethodRecord& method, std::uint16_t opcode, int operand) {
   UMC_CHECK(opcode < packed_code::plain_codes);
   UMC_CHECK(operand == 0 || opcode >= nopcodes || opcode_table[opcode].takes_operand());
-  return method.code.append(opcode, operand);
+  return method.code->append(opcode, operand);
 }
 inline int emit(MethodRecord& method, Op opcode, int operand = 0) {
   return emit(method, static_cast<std::uint16_t>(opcode), operand);

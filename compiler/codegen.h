@@ -20,9 +20,9 @@ struct CodeGen {
   // emitted since its body began, so each placeholder is rewritten once.
   std::vector<int> pending_placeholders;
 
-  // The code builder of the method compiled last, emptied, for the next one: one builder grows
-  // to the largest method instead of one per method.
-  CodeBuilder spare_code;
+  // The code builder of the method being compiled, emptied for each: one builder grows to the
+  // largest method instead of one per method.
+  CodeBuilder builder;
 
   // Starts the code of a new method body: no loop is open.
   void start_method() { pending_placeholders.clear(); }

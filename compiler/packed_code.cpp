@@ -93,12 +93,51 @@ void CodeBuilder::rewrite(int position, unsigned opcode, int operand) {
   p[3] = static_cast<std::uint8_t>(bits >> 8);
 }
 
+namespace {
+
+// The shortest form of an instruction that takes an operand, written at out; returns its size.
+std::size_t put_shortest(std::uint8_t* out, unsigned opcode, std::uint16_t bits) {
+  int first = codes.first_short[opcode];
+  if (bits < short_operands) {
+    out[0] = static_cast<std::uint8_t>(first + bits);
+    return 1;
+  }
+  out[0] = static_cast<std::uint8_t>(opcode);
+  if (bits < 0xFF) {
+    out[1] = static_cast<std::uint8_t>(bits);
+    return 2;
+  }
+  out[1] = 0xFF;
+  out[2] = static_cast<std::uint8_t>(bits & 0xFF);
+  out[3] = static_cast<std::uint8_t>(bits >> 8);
+  return 4;
+}
+
+}  // namespace
+
 PackedCode CodeBuilder::packed(bool placeholders) const {
   PackedCode code;
   code.count_ = static_cast<std::size_t>(count_);
   code.placeholders_ = placeholders;
   if (used_ == 0) return code;
-  code.bytes_.reset(new std::uint8_t[used_]);
-  std::memcpy(code.bytes_.get(), bytes_.data(), used_);
+  // The jumps and placeholders, set now, shrink to their shortest forms: the code kept has
+  // exactly the bytes it needs.
+  std::uint8_t scratch[4];
+  std::size_t size = used_;
+  for (const Site& site : patchable_) {
+    const std::uint8_t* at = bytes_.data() + site.offset;
+    size -= 4 - put_shortest(scratch, at[0], static_cast<std::uint16_t>(at[2] | at[3] << 8));
+  }
+  code.bytes_.reset(new std::uint8_t[size]);
+  std::uint8_t* out = code.bytes_.get();
+  std::size_t from = 0;
+  for (const Site& site : patchable_) {
+    std::memcpy(out, bytes_.data() + from, site.offset - from);
+    out += site.offset - from;
+    const std::uint8_t* at = bytes_.data() + site.offset;
+    out += put_shortest(out, at[0], static_cast<std::uint16_t>(at[2] | at[3] << 8));
+    from = site.offset + 4;
+  }
+  std::memcpy(out, bytes_.data() + from, used_ - from);
   return code;
 }

@@ -9,8 +9,8 @@
 // of its size as instructions.
 //
 // The code is packed as it is compiled (CodeBuilder): a jump and a placeholder, whose operand
-// is set later, always take the long form, with room for any operand; the rest take their
-// shortest. The instructions read back are the same whichever form holds them.
+// is set later, take the long form, with room for any operand, until the method is complete
+// and they shrink to their shortest; the rest take their shortest at once.
 #pragma once
 
 #include <cstddef>
