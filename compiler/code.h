@@ -15,9 +15,9 @@
 // Appends an instruction; returns its position in the method's code. Only an instruction that
 // takes an operand (the instruction table says which) or a placeholder is given a nonzero one.
 inline int emit(MethodRecord& method, std::uint16_t opcode, int operand) {
+  UMC_CHECK(opcode < packed_code::plain_codes);
   UMC_CHECK(operand == 0 || opcode >= nopcodes || opcode_table[opcode].takes_operand());
-  method.code.push_back({opcode, static_cast<std::int16_t>(operand)});
-  return static_cast<int>(method.code.size()) - 1;
+  return method.code->append(opcode, operand);
 }
 inline int emit(MethodRecord& method, Op opcode, int operand = 0) {
   return emit(method, static_cast<std::uint16_t>(opcode), operand);
@@ -39,9 +39,17 @@ inline int pop(Compiler& compiler) {
   if (code.depth == 0) type_stack_empty(compiler);
   return code.types[static_cast<std::size_t>(--code.depth)];
 }
-void require_int(Compiler& compiler);
-void require_str(Compiler& compiler);
-void require_object(Compiler& compiler);
+// Each pops a type and reports an ordinary error when it is not the one wanted.
+[[gnu::cold]] void report_type(Compiler& compiler, const char* message);
+inline void require_int(Compiler& compiler) {
+  if (pop(compiler) != static_cast<int>(Type::INT)) report_type(compiler, "Type must be int");
+}
+inline void require_str(Compiler& compiler) {
+  if (pop(compiler) != static_cast<int>(Type::STR)) report_type(compiler, "Type must be string");
+}
+inline void require_object(Compiler& compiler) {
+  if (pop(compiler) != static_cast<int>(Type::OBJECT)) report_type(compiler, "Type must be object");
+}
 
 // The one expression routine the statement compiler calls: the lowest precedence level.
 int expression(Compiler& compiler, MethodRecord& method);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "compiler/packed_code.h"
 #include "format/gamefile.h"
 
 struct CodeGen {
@@ -19,11 +20,9 @@ struct CodeGen {
   // emitted since its body began, so each placeholder is rewritten once.
   std::vector<int> pending_placeholders;
 
-  // The code vector of the method compiled last, emptied, for the next one: one vector grows to
-  // the largest method instead of one per method.
-  std::vector<Instruction> spare_code;
-  // Where a method's code is packed before it is kept.
-  std::vector<std::uint8_t> pack_scratch;
+  // The code builder of the method being compiled, emptied for each: one builder grows to the
+  // largest method instead of one per method.
+  CodeBuilder builder;
 
   // Starts the code of a new method body: no loop is open.
   void start_method() { pending_placeholders.clear(); }

@@ -44,8 +44,12 @@ struct Compiler {
     if (lexer.token() == T_ERROR) refuse_token();
   }
 
-  bool is_keyword(Keyword keyword) const { return token() == T_IDENT && value().name == names.keyword(keyword); }
-  bool is_type_keyword() const { return is_keyword(K_INT) || is_keyword(K_STRING) || is_keyword(K_OBJECT); }
+  bool is_keyword(Keyword keyword) const { return token() == T_IDENT && value().name->keyword == keyword; }
+  bool is_type_keyword() const {
+    if (token() != T_IDENT) return false;
+    Keyword keyword = value().name->keyword;
+    return keyword == K_INT || keyword == K_STRING || keyword == K_OBJECT;
+  }
 
   // Each consumes the token it wants, or ends with a fatal error.
   Name* expect_identifier();
@@ -56,3 +60,11 @@ struct Compiler {
   // The fatal error for the T_ERROR token the lexer has just produced.
   [[noreturn]] void refuse_token();
 };
+
+// Ends compilation with a fatal error when the stack the parser runs on is nearly used up (see
+// nesting.h). Inline, at every level of the parser's recursion: the frame measured is that of
+// the routine it is inlined into, a few hundred bytes at most above where a call would measure
+// (the stack's reserve is a quarter of it, and a megabyte more).
+inline void check_stack(Compiler& compiler) {
+  if (compiler.nesting.stack.nearly_full_at(__builtin_frame_address(0))) nesting_too_deep(compiler);
+}

@@ -1,5 +1,6 @@
 #include "compiler/driver.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "compiler/compiler.h"
@@ -26,6 +27,9 @@ std::string game_file_name(const char* argument) {
 struct CompileJob {
   Compiler& compiler;
   const std::string& game;
+  // Whether the program ends with the job, by exit: the compilation's tables (every method's
+  // code and records, the names) are then left to the system instead of being freed one by one.
+  bool ends_program;
 };
 
 // Compiles the source and writes the game file; returns the exit status.
@@ -37,7 +41,16 @@ int compile_and_write(void* data, std::size_t stack_size) {
   job->compiler.lexer.release_source();
   write_game_file(job->compiler, game);
   if (job->compiler.diagnostics.failed()) remove_game_file(game);
-  return job->compiler.diagnostics.failed() ? 1 : 0;
+  int status = job->compiler.diagnostics.failed() ? 1 : 0;
+  if (job->ends_program) std::exit(status);
+  return status;
+}
+
+int compile_game(Source source, const std::string& game, std::FILE* messages, bool ends_program) {
+  Compiler compiler(std::move(source), messages);
+  CompileJob job{compiler, game, ends_program};
+  // The parser recurses as deeply as the source nests, so it runs on a stack sized for it.
+  return run_on_own_stack(compiler_stack_size(compiler.lexer.size()), compile_and_write, &job);
 }
 
 }  // namespace
@@ -47,10 +60,7 @@ int compile_game(std::string source, const std::string& game, std::FILE* message
 }
 
 int compile_game(Source source, const std::string& game, std::FILE* messages) {
-  Compiler compiler(std::move(source), messages);
-  CompileJob job{compiler, game};
-  // The parser recurses as deeply as the source nests, so it runs on a stack sized for it.
-  return run_on_own_stack(compiler_stack_size(compiler.lexer.size()), compile_and_write, &job);
+  return compile_game(std::move(source), game, messages, false);
 }
 
 int run_compiler(int argc, char** argv) {
@@ -61,5 +71,5 @@ int run_compiler(int argc, char** argv) {
   std::printf("%s\n", UMVIR_BANNER("compiler"));
   if (argc != 2 || std::strcmp(argv[1], "?") == 0) fatal("Usage: umc filename");
   std::string source = add_extension(argv[1], ".s");
-  return compile_game(Source(source.c_str()), game_file_name(argv[1]), stdout);
+  return compile_game(Source(source.c_str()), game_file_name(argv[1]), stdout, true);
 }

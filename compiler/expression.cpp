@@ -16,6 +16,8 @@
 // One routine, binary, compiles all six binary levels from a table of operators and levels.
 // Nesting costs stack only where the grammar nests: parentheses, call arguments and the
 // operands of `random` and `object`.
+#include <array>
+
 #include "compiler/code.h"
 
 #include "compiler/nesting.h"
@@ -34,7 +36,7 @@ namespace {
 
 // Emits the access of a variable or property whose reference is about to be pushed: DEREF
 // and the plain type, or, directly before "=", the reference alone and the flagged type.
-int access(Compiler& c, MethodRecord& method, Op reference, int index, int type) {
+[[gnu::always_inline]] inline int access(Compiler& c, MethodRecord& method, Op reference, int index, int type) {
   emit(method, reference, index);
   if (c.token() == '=') {
     push(c, type | REFERENCE_FLAG);
@@ -52,14 +54,14 @@ int postfix(Compiler& c, MethodRecord& method) {
   int count = 0;
   while (c.token() == T_IDENT) {
     Name* name = c.value().name;
-    if (name == c.names.keyword(K_EXISTS)) {
+    if (name->keyword == K_EXISTS) {
       c.next_token();
       require_object(c);
       emit(method, Op::EXISTS);
       push(c, static_cast<int>(Type::INT));
       return count + 1;
     }
-    if (name == c.names.keyword(K_IS)) {
+    if (name->keyword == K_IS) {
       c.next_token();
       int klass = class_name(c);
       require_object(c);
@@ -67,7 +69,7 @@ int postfix(Compiler& c, MethodRecord& method) {
       push(c, static_cast<int>(Type::INT));
       return count + 1;
     }
-    if (name == c.names.keyword(K_NEXT)) {
+    if (name->keyword == K_NEXT) {
       c.next_token();
       require_object(c);
       emit(method, Op::NEXT);
@@ -112,7 +114,7 @@ int expression_prefix(Compiler& c, MethodRecord& method, Op opcode, Type result)
 //         | ( "(" expression ")" | "create" class | "this" | "object" expression | variable )
 //           { postfix }
 // The current token is neither "-" nor "not".
-int primary(Compiler& c, MethodRecord& method) {
+[[gnu::noinline]] int primary(Compiler& c, MethodRecord& method) {
   int count;
   switch (c.token()) {
     case T_NUMBER:
@@ -139,28 +141,29 @@ int primary(Compiler& c, MethodRecord& method) {
   }
 
   Name* name = c.value().name;
-  if (name == c.names.keyword(K_LOAD)) {
-    c.next_token();
-    emit(method, Op::LOAD);
-    push(c, static_cast<int>(Type::INT));
-    return 1;
-  }
-  if (name == c.names.keyword(K_RANDOM)) return expression_prefix(c, method, Op::RANDOM, Type::INT);
-  if (name == c.names.keyword(K_CREATE)) {
-    c.next_token();
-    emit(method, Op::CREATE, class_name(c));
-    push(c, static_cast<int>(Type::OBJECT));
-    return 1 + postfix(c, method);
-  }
-  if (name == c.names.keyword(K_THIS)) {
-    c.next_token();
-    emit(method, Op::THIS);
-    push(c, static_cast<int>(Type::OBJECT));
-    return 1 + postfix(c, method);
-  }
-  if (name == c.names.keyword(K_OBJECT)) {
-    count = expression_prefix(c, method, Op::OBJECT, Type::OBJECT);
-    return count + postfix(c, method);
+  switch (name->keyword) {
+    case K_LOAD:
+      c.next_token();
+      emit(method, Op::LOAD);
+      push(c, static_cast<int>(Type::INT));
+      return 1;
+    case K_RANDOM:
+      return expression_prefix(c, method, Op::RANDOM, Type::INT);
+    case K_CREATE:
+      c.next_token();
+      emit(method, Op::CREATE, class_name(c));
+      push(c, static_cast<int>(Type::OBJECT));
+      return 1 + postfix(c, method);
+    case K_THIS:
+      c.next_token();
+      emit(method, Op::THIS);
+      push(c, static_cast<int>(Type::OBJECT));
+      return 1 + postfix(c, method);
+    case K_OBJECT:
+      count = expression_prefix(c, method, Op::OBJECT, Type::OBJECT);
+      return count + postfix(c, method);
+    default:
+      break;
   }
   if (int local = c.tables.find_local(name); local >= 0) {
     c.next_token();
@@ -178,8 +181,12 @@ int primary(Compiler& c, MethodRecord& method) {
 }
 
 // unary = { "-" | "not" } primary: the operators apply right to left, each to an INT.
-int unary(Compiler& c, MethodRecord& method) {
+// Inline in binary, its only caller, with primary kept out of line: one nesting level then
+// costs the frames of binary and primary only.
+[[gnu::always_inline]] inline int unary(Compiler& c, MethodRecord& method) {
   check_stack(c);
+  // Most operands have no prefix operator: they take no list.
+  if (c.token() != '-' && !c.is_keyword(K_NOT)) return primary(c, method);
   std::size_t mark = c.nesting.pending_prefixes.size();
   while (c.token() == '-' || c.is_keyword(K_NOT)) {
     c.nesting.pending_prefixes.push_back(c.token() == '-' ? Op::MINUS : Op::NOT);
@@ -214,26 +221,30 @@ constexpr const BinaryOperator* operator_row(int token, Keyword keyword = NKEYWO
 template <int token, Keyword keyword = NKEYWORDS>
 constexpr const BinaryOperator* row_of = operator_row(token, keyword);
 
-// The binary operator at the current token, or null.
+// The rows of the one-character operators, by character.
+constexpr std::array<const BinaryOperator*, 128> single_character_rows = [] {
+  std::array<const BinaryOperator*, 128> rows{};
+  for (const BinaryOperator& op : binary_operators)
+    if (op.token > 0 && op.token < 128) rows[static_cast<std::size_t>(op.token)] = &op;
+  return rows;
+}();
+
+// The binary operator at the current token, or null. Looked up rather than switched on: which
+// token ends an operand follows no pattern a branch predictor could learn.
 const BinaryOperator* current_operator(const Compiler& c) {
-  switch (c.token()) {
-    case T_IDENT: {
-      const Name* name = c.value().name;
-      if (name == c.names.keyword(K_OR)) return row_of<T_IDENT, K_OR>;
-      if (name == c.names.keyword(K_AND)) return row_of<T_IDENT, K_AND>;
-      return nullptr;
-    }
+  int token = c.token();
+  if (token == T_IDENT) {
+    Keyword keyword = c.value().name->keyword;
+    if (keyword == K_OR) return row_of<T_IDENT, K_OR>;
+    if (keyword == K_AND) return row_of<T_IDENT, K_AND>;
+    return nullptr;
+  }
+  if (static_cast<unsigned>(token) < single_character_rows.size()) return single_character_rows[static_cast<std::size_t>(token)];
+  switch (token) {
     case T_EQ: return row_of<T_EQ>;
     case T_NE: return row_of<T_NE>;
     case T_GE: return row_of<T_GE>;
     case T_LE: return row_of<T_LE>;
-    case '>': return row_of<'>'>;
-    case '<': return row_of<'<'>;
-    case '+': return row_of<'+'>;
-    case '-': return row_of<'-'>;
-    case '*': return row_of<'*'>;
-    case '/': return row_of<'/'>;
-    case '%': return row_of<'%'>;
     default: return nullptr;
   }
 }
@@ -279,11 +290,13 @@ void apply_pending(Compiler& c, MethodRecord& method) {
 // the layered grammar has it. Every operator but equality checks its left operand before the
 // right one is compiled.
 int binary(Compiler& c, MethodRecord& method) {
-  std::size_t mark = c.nesting.pending_operators.size();
   int count = unary(c, method);
+  const BinaryOperator* op = current_operator(c);
+  if (op == nullptr) return count;  // an operand alone takes no list
+  // The operand left what it found on the list as it was.
+  std::vector<const BinaryOperator*>& pending = c.nesting.pending_operators;
+  std::size_t mark = pending.size();
   for (;;) {
-    const BinaryOperator* op = current_operator(c);
-    std::vector<const BinaryOperator*>& pending = c.nesting.pending_operators;
     while (pending.size() > mark && (op == nullptr || pending.back()->level >= op->level)) {
       apply_pending(c, method);
       ++count;
@@ -291,8 +304,9 @@ int binary(Compiler& c, MethodRecord& method) {
     if (op == nullptr) return count;
     c.next_token();
     if (op->level != equality_level) require_int(c);
-    c.nesting.pending_operators.push_back(op);
+    pending.push_back(op);
     count += unary(c, method);
+    op = current_operator(c);
   }
 }
 

@@ -7,7 +7,7 @@
 namespace {
 
 // The classes of the lookahead's values, -1 (the end) to 255, as bits.
-enum : std::uint8_t { SPACE = 1, LETTER = 2, DIGIT = 4, UNDERSCORE = 8, CAPITAL = 16 };
+enum : std::uint8_t { SPACE = 1, LETTER = 2, DIGIT = 4, UNDERSCORE = 8, CAPITAL = 16, SINGLE = 32 };
 constexpr std::array<std::uint8_t, 257> char_classes = [] {
   std::array<std::uint8_t, 257> classes{};
   for (int c = 0; c < 256; ++c) {
@@ -17,6 +17,9 @@ constexpr std::array<std::uint8_t, 257> char_classes = [] {
     if (c >= 'A' && c <= 'Z') bits |= CAPITAL;
     if (c >= '0' && c <= '9') bits |= DIGIT;
     if (c == '_') bits |= UNDERSCORE;
+    // A token of one character whatever follows it.
+    for (char single : {'+', '-', '*', '%', '{', '}', '(', ')'})
+      if (c == single) bits |= SINGLE;
     classes[static_cast<std::size_t>(c + 1)] = bits;
   }
   return classes;
@@ -41,7 +44,7 @@ Lexer::Lexer(Names& names, Source source) : names_(names), source_(std::move(sou
 
 void Lexer::next_char_reading() {
   while (position_ == end_ && !source_.complete()) {
-    source_.read_more(position_ > 0 ? position_ - 1 : 0);
+    position_ -= source_.read_more(position_ > 0 ? position_ - 1 : 0);
     end_ = source_.end();
   }
   if (position_ < end_) {
@@ -53,7 +56,7 @@ void Lexer::next_char_reading() {
 
 void Lexer::read_ahead() {
   while (!source_.complete() && end_ - position_ < text_size) {
-    source_.read_more(position_ > 0 ? position_ - 1 : 0);
+    position_ -= source_.read_more(position_ > 0 ? position_ - 1 : 0);
     end_ = source_.end();
   }
 }
@@ -101,9 +104,14 @@ void Lexer::scan_identifier() {
     text = std::string_view(text_.data(), length);
   }
   token_ = T_IDENT;
-  value_.name = names_.intern(text, hash);
-  position_ = static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(data_));
-  next_char();
+  // Eight bytes can be read from the text when it is in the token buffer or has as many bytes
+  // of the source after its start.
+  if (capitals || limit - start >= 8) {
+    value_.name = names_.intern_padded(text, hash);
+  } else {
+    value_.name = names_.intern(text, hash);
+  }
+  next_char_at(static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(data_)));
 }
 
 // A number, started with the lookahead on its first digit; it wraps around in 16 bits.
@@ -117,8 +125,7 @@ void Lexer::scan_number() {
   if (static_cast<std::size_t>(p - start) >= text_size) return fail(LexError::NUMBER_TOO_LONG);
   token_ = T_NUMBER;
   value_.number = static_cast<std::int16_t>(number);
-  position_ = static_cast<std::size_t>(p - data_);
-  next_char();
+  next_char_at(static_cast<std::size_t>(p - data_));
 }
 
 // A string literal, started with the lookahead on its opening quote. Sets the token.
@@ -168,8 +175,7 @@ void Lexer::skip_space() {
     int lines = 0;
     for (; p < end && (byte_class(*p) & SPACE) != 0; ++p) lines += *p == '\n';
     line_ += lines;
-    position_ = static_cast<std::size_t>(p - data_);
-    next_char();
+    next_char_at(static_cast<std::size_t>(p - data_));
   }
 }
 
@@ -179,13 +185,16 @@ void Lexer::next_token() {
     std::uint8_t bits = char_class(ch_);
     if (bits & (LETTER | UNDERSCORE)) return scan_identifier();
     if (bits & DIGIT) return scan_number();
+    // Tested before the switch: a conditional branch is better predicted than the switch's
+    // jump, and these are the commonest tokens after identifiers and numbers.
+    if (bits & SINGLE) {
+      token_ = ch_;
+      next_char();
+      return;
+    }
     switch (ch_) {
       case '"':
         scan_string();
-        return;
-      case '+': case '-': case '*': case '%': case '{': case '}': case '(': case ')':
-        token_ = ch_;
-        next_char();
         return;
       case -1:
         token_ = T_EOF;

@@ -76,7 +76,20 @@ class Lexer {
     }
   }
   void next_char_reading();
-  void skip_space();
+  // Takes the byte at offset of the text as the next character read: what setting the position
+  // there and next_char() do, without going through the position in memory.
+  void next_char_at(std::size_t offset) {
+    if (offset < end_) {
+      ch_ = static_cast<unsigned char>(data_[offset]);
+      position_ = offset + 1;
+      if (ch_ == '\n') ++line_;
+    } else {
+      position_ = offset;
+      next_char_reading();
+    }
+  }
+  // Inline in next_token, which calls it before every token.
+  [[gnu::always_inline]] inline void skip_space();
   // Reads ahead until a whole token's longest text lies after the lookahead, or the source ends.
   void read_ahead();
   bool store(std::size_t& length, int c);
@@ -94,5 +107,5 @@ class Lexer {
   int line_ = 1;        // 1 at start, plus one for every line feed read
   int token_ = T_EOF;   // kind of the current token: a Token or a one-character operator
   TokenValue value_;
-  std::array<char, text_size> text_;
+  std::array<char, text_size> text_{};
 };

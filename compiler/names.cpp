@@ -1,6 +1,7 @@
 #include "compiler/names.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -13,28 +14,40 @@ constexpr std::string_view keyword_texts[NKEYWORDS] = {
 
 constexpr std::size_t first_slots = 1024;
 
-constexpr std::size_t text_block_size = 64u << 10;
+// A block of Names and spellings; new[] gives it an alignment fit for any Name.
+constexpr std::size_t block_size = 64u << 10;
+static_assert(alignof(Name) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
 }  // namespace
 
 Names::Names() : slots_(first_slots, nullptr), mask_(first_slots - 1) {
-  for (int k = 0; k < NKEYWORDS; ++k) keywords_[k] = intern(keyword_texts[k]);
+  for (int k = 0; k < NKEYWORDS; ++k) {
+    keywords_[k] = intern(keyword_texts[k]);
+    keywords_[k]->keyword = static_cast<Keyword>(k);
+  }
 }
 
-const char* Names::keep_text(std::string_view text) {
-  std::size_t need = text.size() + 1;
-  if (need > text_left_) {
-    std::size_t size = need > text_block_size ? need : text_block_size;
-    text_blocks_.push_back(std::make_unique<char[]>(size));
-    text_next_ = text_blocks_.back().get();
-    text_left_ = size;
+Name* Names::make_name(std::string_view text) {
+  // Each Name starts on a boundary fit for it; its spelling follows it directly, and the room
+  // up to the next boundary, zero, makes eight bytes at least of a short one.
+  static_assert(sizeof(Name) % alignof(Name) == 0 && alignof(Name) >= 8);
+  constexpr std::size_t align = alignof(Name);
+  std::size_t need = (sizeof(Name) + text.size() + 1 + align - 1) / align * align;
+  if (need > left_) {
+    std::size_t size = need > block_size ? need : block_size;
+    blocks_.push_back(std::make_unique<char[]>(size));
+    next_ = blocks_.back().get();
+    left_ = size;
   }
-  char* kept = text_next_;
+  char* room = next_;
+  next_ += need;
+  left_ -= need;
+  char* kept = room + sizeof(Name);
   std::memcpy(kept, text.data(), text.size());
   kept[text.size()] = '\0';
-  text_next_ += need;
-  text_left_ -= need;
-  return kept;
+  Name* name = new (room) Name;
+  name->text = kept;
+  return name;
 }
 
 // Doubles the table once it is half full, so that probes stay short.
@@ -52,11 +65,10 @@ void Names::grow() {
 }
 
 Name* Names::add(std::string_view text, std::uint32_t hash, std::size_t at) {
-  Name& name = names_.emplace_back();
-  name.text = keep_text(text);
-  name.length = static_cast<std::uint32_t>(text.size());
-  name.hash = hash;
-  slots_[at] = &name;
-  if (names_.size() * 2 > slots_.size()) grow();
-  return &name;
+  Name* name = make_name(text);
+  name->length = static_cast<std::uint32_t>(text.size());
+  name->hash = hash;
+  slots_[at] = name;
+  if (++count_ * 2 > slots_.size()) grow();
+  return name;
 }

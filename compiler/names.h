@@ -9,18 +9,31 @@
 //
 // Spellings are found through an open-addressing hash table. The lexer lower-cases identifiers
 // before they are interned, so the spelling is compared byte for byte; nothing depends on the
-// order in which names are held (the vocabulary is sorted by the writer).
+// order in which names are held (the vocabulary is sorted by the writer). Each Name is kept
+// with its spelling right behind it, so that finding a name reads one place in memory besides
+// the table: the lexer looks up every identifier it reads.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+// The keyword table, interned in this order before the first token is read.
+enum Keyword {
+  K_INT, K_STRING, K_OBJECT, K_CLASS, K_METHOD, K_VERBS, K_IF, K_ELSE,
+  K_PRINT, K_AND, K_OR, K_DO, K_WHILE, K_PROPERTY, K_DESTROY, K_CREATE,
+  K_EXIT, K_QUIT, K_THIS, K_RETURN, K_NOT, K_BREAK, K_CONTINUE, K_EXISTS,
+  K_SAVE, K_LOAD, K_PLAYER, K_INIT, K_SELECT_ADDRESSEE, K_RANDOM, K_IS, K_NEXT,
+  NKEYWORDS
+};
+
 struct Name {
+  std::uint32_t hash = 0;
+  std::uint32_t length = 0;    // bytes of the spelling
   const char* text = nullptr;  // the spelling, held by the Names that interned it
   int global = -1;             // first global variable of this name
   int property = -1;           // first property
@@ -32,17 +45,7 @@ struct Name {
   int argument = -1, argument_scope = -1;
   // The position of this name in the sorted vocabulary, once the writer has sorted it.
   int word = -1;
-  std::uint32_t length = 0;    // bytes of the spelling
-  std::uint32_t hash = 0;
-};
-
-// The keyword table, interned in this order before the first token is read.
-enum Keyword {
-  K_INT, K_STRING, K_OBJECT, K_CLASS, K_METHOD, K_VERBS, K_IF, K_ELSE,
-  K_PRINT, K_AND, K_OR, K_DO, K_WHILE, K_PROPERTY, K_DESTROY, K_CREATE,
-  K_EXIT, K_QUIT, K_THIS, K_RETURN, K_NOT, K_BREAK, K_CONTINUE, K_EXISTS,
-  K_SAVE, K_LOAD, K_PLAYER, K_INIT, K_SELECT_ADDRESSEE, K_RANDOM, K_IS, K_NEXT,
-  NKEYWORDS
+  Keyword keyword = NKEYWORDS; // the keyword this spelling is, or NKEYWORDS for none
 };
 
 // The hash of a spelling, as intern computes it; the lexer computes it as it scans.
@@ -70,10 +73,30 @@ class Names {
     return add(text, hash, at);
   }
   Name* intern(std::string_view text) { return intern(text, name_hash(text)); }
+  // The same, for a text whose first eight bytes may all be read, however short it is: a
+  // spelling of up to eight bytes is compared in one step, without a loop whose end depends
+  // on its length.
+  Name* intern_padded(std::string_view text, std::uint32_t hash) {
+    if (text.size() > 8) return intern(text, hash);
+    std::uint64_t mask = text.size() == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * text.size())) - 1;
+    std::uint64_t wanted = first_eight(text.data()) & mask;
+    std::size_t at = hash & mask_;
+    for (Name* name; (name = slots_[at]) != nullptr; at = (at + 1) & mask_)
+      if (name->hash == hash && name->length == text.size() && (first_eight(spelling_of(name)) & mask) == wanted)
+        return name;
+    return add(text, hash, at);
+  }
 
   Name* keyword(Keyword keyword) const { return keywords_[keyword]; }
 
  private:
+  // The spelling kept right behind the Name (name->text, found without reading it).
+  static const char* spelling_of(const Name* name) { return reinterpret_cast<const char*>(name + 1); }
+  static std::uint64_t first_eight(const char* text) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text, sizeof bytes);
+    return bytes;
+  }
   // Names are short: a plain loop beats a call to memcmp.
   static bool same_spelling(const char* kept, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i)
@@ -83,14 +106,16 @@ class Names {
   // A new Name in the free slot at.
   Name* add(std::string_view text, std::uint32_t hash, std::size_t at);
   void grow();
-  const char* keep_text(std::string_view text);
+  // Room for a Name followed by its spelling and a terminating zero byte.
+  Name* make_name(std::string_view text);
 
-  std::deque<Name> names_;       // a deque: a Name never moves
+  std::size_t count_ = 0;        // names interned
   std::vector<Name*> slots_;     // the hash table, a power of two in size; null is free
   std::size_t mask_ = 0;
-  // The spellings, terminated, in blocks that never move.
-  std::vector<std::unique_ptr<char[]>> text_blocks_;
-  std::size_t text_left_ = 0;
-  char* text_next_ = nullptr;
+  // The Names, each followed by its spelling, in blocks that never move: a Name never moves.
+  // A spelling and the zero bytes after it fill at least eight bytes (see intern_padded).
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t left_ = 0;
+  char* next_ = nullptr;
   std::array<Name*, NKEYWORDS> keywords_{};
 };

@@ -33,6 +33,4 @@ std::size_t compiler_stack_size(std::size_t source_bytes) {
   return needed / 3 * 4 + (1u << 20);
 }
 
-void check_stack(Compiler& compiler) {
-  if (compiler.nesting.stack.nearly_full()) compiler.fatal("Nesting too deep for the available stack");
-}
+void nesting_too_deep(Compiler& compiler) { compiler.fatal("Nesting too deep for the available stack"); }

@@ -42,7 +42,8 @@ struct Nesting {
 // nesting that so many bytes can hold within the limits.
 std::size_t compiler_stack_size(std::size_t source_bytes);
 
-// Ends compilation with the fatal error "Nesting too deep for the available stack" when the
-// stack the compiler runs on is nearly used up. Called on entry to the statement and unary
-// routines, through one of which every recursion of the parser passes.
-void check_stack(Compiler& compiler);
+// The fatal error "Nesting too deep for the available stack", for check_stack (compiler.h):
+// called on entry to the statement and unary routines, through one of which every recursion of
+// the parser passes, it ends compilation so when the stack the compiler runs on is nearly used
+// up.
+[[noreturn]] void nesting_too_deep(Compiler& compiler);

@@ -12,9 +12,11 @@
 
 namespace {
 
-// The chunk read ahead of the lexer; and how far behind the lexer a page must lie before it
-// is given back (the lexer copies every token's text, so nothing behind it is read again).
+// The chunk read ahead of the lexer, and the window it is read into: the lexer keeps at most
+// a token's longest text (10 KB) and the lookahead when it asks for more, so the window holds
+// that and a chunk more.
 constexpr std::size_t chunk_size = 64u << 10;
+constexpr std::size_t window_size = 2 * chunk_size;
 
 // Drops carriage returns from text[0, length) in place and cuts it at a byte 26; returns the
 // length kept, and sets cut when a byte 26 was found.
@@ -81,6 +83,7 @@ Source::Source(const char* name) : name_(name) {
   if (block == MAP_FAILED) fatal("ERROR - Can't allocate %zu bytes of memory", wanted);
   block_ = static_cast<char*>(block);
   block_size_ = wanted;
+  window_ = wanted < window_size ? wanted : window_size;
   data_ = block_;
   complete_ = false;
   read_chunk();
@@ -88,7 +91,8 @@ Source::Source(const char* name) : name_(name) {
 
 Source::Source(Source&& other) noexcept
     : text_(std::move(other.text_)), block_(std::exchange(other.block_, nullptr)),
-      block_size_(other.block_size_), released_(other.released_), data_(block_ ? block_ : text_.data()),
+      block_size_(other.block_size_), window_(other.window_), dropped_(other.dropped_),
+      data_(block_ ? block_ : text_.data()),
       end_(other.end_), bound_(other.bound_), complete_(other.complete_),
       stream_(std::exchange(other.stream_, nullptr)), name_(other.name_) {}
 
@@ -105,9 +109,11 @@ void Source::release() {
 }
 
 void Source::read_chunk() {
-  // The block's last byte stays free; whatever the file holds beyond the block (it grew after
-  // it was opened) is not read.
-  std::size_t room = block_size_ - 1 - end_;
+  // The text is at most one byte shorter than the block; whatever the file holds beyond that
+  // (it grew after it was opened) is not read.
+  std::size_t room = block_size_ - 1 - (dropped_ + end_);
+  std::size_t window_room = window_ - end_;
+  if (window_room < room) room = window_room;
   std::size_t want = room < chunk_size ? room : chunk_size;
   ssize_t got;
   do {
@@ -123,13 +129,15 @@ void Source::read_chunk() {
   }
 }
 
-void Source::read_more(std::size_t keep_from) {
-  if (complete_) return;
-  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  std::size_t below = keep_from / page * page;
-  if (below >= released_ + chunk_size) {
-    ::madvise(block_ + released_, below - released_, MADV_DONTNEED);
-    released_ = below;
+std::size_t Source::read_more(std::size_t keep_from) {
+  if (complete_) return 0;
+  std::size_t moved = 0;
+  if (window_ - end_ < chunk_size && keep_from > 0) {
+    moved = keep_from;
+    std::memmove(block_, block_ + keep_from, end_ - keep_from);
+    end_ -= moved;
+    dropped_ += moved;
   }
   read_chunk();
+  return moved;
 }

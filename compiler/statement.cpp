@@ -27,10 +27,8 @@ void bind_placeholders(Compiler& c, MethodRecord& method, std::size_t mark, int 
   std::vector<int>& placeholders = c.code.pending_placeholders;
   for (std::size_t i = mark; i < placeholders.size(); ++i) {
     int position = placeholders[i];
-    Instruction& instruction = method.code[static_cast<std::size_t>(position)];
-    int target = instruction.opcode == BREAK_PLACEHOLDER ? exit_position : continue_position;
-    instruction.opcode = static_cast<std::uint16_t>(Op::JMP);
-    instruction.operand = static_cast<std::int16_t>(target - position - 1);
+    int target = method.code->opcode_at(position) == BREAK_PLACEHOLDER ? exit_position : continue_position;
+    method.code->rewrite(position, static_cast<unsigned>(Op::JMP), target - position - 1);
   }
   placeholders.resize(mark);
 }
@@ -73,7 +71,7 @@ void end_statement(Compiler& c) {
 // links' nested if statements all end where the chain ends.
 int if_statement(Compiler& c, MethodRecord& method) {
   std::vector<int>& chain_jumps = c.nesting.pending_chain_jumps;
-  int start = static_cast<int>(method.code.size());
+  int start = method.code->size();
   std::size_t mark = chain_jumps.size();
   int nested_ifs = 0;
   for (;;) {
@@ -95,7 +93,7 @@ int if_statement(Compiler& c, MethodRecord& method) {
     c.next_token();
     ++nested_ifs;
   }
-  int end = static_cast<int>(method.code.size());
+  int end = method.code->size();
   for (std::size_t i = mark; i < chain_jumps.size(); ++i) set_jump_distance(method, chain_jumps[i], end - chain_jumps[i] - 1);
   chain_jumps.resize(mark);
   for (int i = 0; i < nested_ifs; ++i) end_statement(c);
@@ -104,7 +102,7 @@ int if_statement(Compiler& c, MethodRecord& method) {
 
 // "while" expression statement, with "while" consumed.
 int while_statement(Compiler& c, MethodRecord& method) {
-  int start = static_cast<int>(method.code.size());
+  int start = method.code->size();
   int condition = expression(c, method);
   int jf = emit(method, Op::JF);
   require_int(c);
@@ -119,7 +117,7 @@ int while_statement(Compiler& c, MethodRecord& method) {
 
 // "do" statement "while" expression, with "do" consumed.
 int do_statement(Compiler& c, MethodRecord& method) {
-  int start = static_cast<int>(method.code.size());
+  int start = method.code->size();
   std::size_t mark = c.code.pending_placeholders.size();
   int body = statement(c, method);
   c.expect_keyword(K_WHILE);
@@ -173,33 +171,30 @@ int keyword_statement(Compiler& c, MethodRecord& method, Keyword keyword) {
   }
 }
 
-// Whether the name is a keyword that starts a statement, and which.
-bool statement_keyword(const Names& names, const Name* name, Keyword& keyword) {
-  static constexpr Keyword statement_keywords[] = {K_PRINT, K_RETURN, K_DESTROY, K_EXIT, K_QUIT, K_SAVE,
-                                                   K_BREAK, K_CONTINUE, K_IF, K_WHILE, K_DO};
-  for (Keyword k : statement_keywords) {
-    if (name == names.keyword(k)) {
-      keyword = k;
+// Whether the keyword (NKEYWORDS for none) starts a statement.
+bool statement_keyword(Keyword keyword) {
+  switch (keyword) {
+    case K_PRINT: case K_RETURN: case K_DESTROY: case K_EXIT: case K_QUIT: case K_SAVE:
+    case K_BREAK: case K_CONTINUE: case K_IF: case K_WHILE: case K_DO:
       return true;
-    }
+    default:
+      return false;
   }
-  return false;
 }
 
 // simple_statement = every form of statement above but a block
 int simple_statement(Compiler& c, MethodRecord& method) {
-  int start = static_cast<int>(method.code.size());
+  int start = method.code->size();
   int count;
-  Keyword keyword;
-  if (c.token() != T_IDENT) {
-    c.fatal("Statement expected");
-  } else if (statement_keyword(c.names, c.value().name, keyword)) {
+  if (c.token() != T_IDENT) c.fatal("Statement expected");
+  Keyword keyword = c.value().name->keyword;
+  if (statement_keyword(keyword)) {
     c.next_token();
     count = keyword_statement(c, method, keyword);
   } else {
     count = assignment_or_expression(c, method);
   }
-  UMC_CHECK(count == static_cast<int>(method.code.size()) - start);
+  UMC_CHECK(count == method.code->size() - start);
   end_statement(c);
   return count;
 }
@@ -212,7 +207,7 @@ int simple_statement(Compiler& c, MethodRecord& method) {
 // brace ends a statement, as each simple statement does.
 int statement(Compiler& c, MethodRecord& method) {
   check_stack(c);
-  int start = static_cast<int>(method.code.size());
+  int start = method.code->size();
   std::size_t open_blocks = 0;
   do {
     if (c.token() == '{') {
@@ -226,5 +221,5 @@ int statement(Compiler& c, MethodRecord& method) {
       simple_statement(c, method);
     }
   } while (open_blocks > 0);
-  return static_cast<int>(method.code.size()) - start;
+  return method.code->size() - start;
 }

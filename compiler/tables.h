@@ -51,9 +51,9 @@ struct MethodRecord {
   std::vector<Phrase> verbs;
   int message = -1;
   std::vector<Variable> locals;
-  // The code while the method is being compiled; once it is complete, the code is packed and
-  // this vector handed on to the next method.
-  std::vector<Instruction> code;
+  // The code while the method is being compiled (the code generator's one builder, handed on
+  // to each method in turn; null once the method is complete), and the code kept packed.
+  CodeBuilder* code = nullptr;
   PackedCode packed;
 };
 

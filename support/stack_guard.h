@@ -16,10 +16,14 @@ class StackGuard {
   // guarded routines run on it.
   explicit StackGuard(std::size_t size);
 
-  // True when less than a safety margin of the stack remains below the caller.
+  // True when less than a safety margin of the stack remains below the caller. Not inline:
+  // the frame it measures is its own, below the whole frame of its caller.
   bool nearly_full() const;
+  // The same for the frame at the given address (a caller's own, say), without a call.
+  bool nearly_full_at(const void* frame) const { return reinterpret_cast<std::uintptr_t>(frame) < limit_; }
 
  private:
-  std::uintptr_t base_ = 0;
-  std::uintptr_t usable_ = 0;  // bytes the guarded routines may use below the base
+  // The lowest frame address the guarded routines may reach: the base less the bytes they may
+  // use; 0 (no frame lies below it) when nothing is guarded.
+  std::uintptr_t limit_ = 0;
 };
