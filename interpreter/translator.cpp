@@ -144,7 +144,8 @@ struct Scratch {
 // of steps from each instruction.
 constexpr int longest_fused_value = 256;
 
-void translate_code(const Method& m, std::span<const std::int16_t> proptypes, bool fusion, Scratch& scratch) {
+void translate_code(const Program& program, const Method& m, bool fusion, Scratch& scratch) {
+  const std::span<const std::int16_t> proptypes = program.proptypes;
   const int ncode = m.ncode;
   const auto size = static_cast<std::size_t>(ncode) + 1;
   std::vector<char>& target = scratch.target;
@@ -365,9 +366,16 @@ void translate_code(const Method& m, std::span<const std::int16_t> proptypes, bo
     }
   }
 
-  // Stores into an OBJECT property take their own forms.
+  // Stores into an OBJECT property take their own forms. A call carries the called method's
+  // number of arguments in a, and in c whether it is the init method (which runs on any
+  // receiver).
   for (int p = 0; p < n; ++p) {
     VmOp& o = m.ops[static_cast<std::size_t>(p)];
+    if (o.code == vm_code(Op::CALLPROC) || o.code == vm_code(Op::CALLFUNC) || o.code == VM_CALLASSIGN) {
+      o.a = program.methods[static_cast<std::size_t>(o.b)].nargs;
+      o.c = o.b == program.initmethod ? 1 : 0;
+      continue;
+    }
     if (!object_property(o.b)) continue;
     if (o.code == VM_STORELOCALPROP) o.code = VM_STORELOCALPROPO;
     if (o.code == VM_STORETHISPROP) o.code = VM_STORETHISPROPO;
@@ -409,7 +417,7 @@ void prepare_translation(Program& program, bool fuse) {
 
 void translate_method(const Program& program, const Method& m) {
   Scratch scratch;
-  translate_code(m, program.proptypes, program.fuse, scratch);
+  translate_code(program, m, program.fuse, scratch);
 }
 
 namespace {

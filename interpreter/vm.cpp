@@ -203,9 +203,8 @@ op_DEREF:
 op_CALLPROC:
 op_CALLFUNC:
 op_CALLASSIGN: {
-  const Method* callee = &methods[pc->b];
-  Cell* receiver_cell = s - callee->nargs - 1;
-  if (pc->b != initmethod && !objects.exists(*receiver_cell)) {
+  Cell* receiver_cell = s - pc->a - 1;
+  if (pc->c == 0 && !objects.exists(*receiver_cell)) {
     // Nothing runs; the call yields scratch.
     if (g.gameover) goto ended;
     s = receiver_cell;
@@ -218,7 +217,7 @@ op_CALLASSIGN: {
   }
   if (fp == frames + MAX_FRAMES) stack_overflow();
   *fp++ = Frame{pc + 1, m, bp, ap, self, table};
-  m = callee;
+  m = &methods[pc->b];
   self = *receiver_cell;
   ap = receiver_cell + 1;
   goto enter;
