@@ -99,6 +99,10 @@ int merge_store(std::vector<VmOp>& ops, int first, int n, const VmOp& store) {
     v = VmOp{VM_PROPFROMLOCAL, peak({v.peak, 1 + store.peak}), store.a, store.b, v.b};
     return first + 1;
   }
+  if (store.code == VM_STORELOCAL && length == 2 && v.code == VM_LOADLOCAL && last.code == vm_code(Op::NEXT)) {
+    v = VmOp{VM_LOCALNEXT, peak({v.peak, 1 + last.peak, 1 + store.peak}), store.a, v.b, 0};
+    return first + 1;
+  }
   if (store.code == VM_STORELOCAL && length == 2 && v.code == VM_LOADLOCAL &&
       (last.code == VM_ADDL || last.code == VM_SUBL || last.code == VM_MULL)) {
     const auto code = static_cast<std::uint8_t>(VM_ADDLL + (last.code - VM_ADDL));
@@ -270,6 +274,11 @@ void translate_code(const Program& program, const Method& m, bool fusion, Scratc
                w[2] == vm_code(Op::DEREF)) {
       o = VmOp{code(VM_LOADTHISPROP, object_property(arg(i + 1))), 1, 0, arg(i + 1), 0};
       length = 3;
+    } else if (first == Op::REFLOCALVAR && run(i, 4) && w[1] == vm_code(Op::DEREF) && w[2] == vm_code(Op::EXISTS) &&
+               conditional(w[3])) {
+      o = VmOp{w[3] == vm_code(Op::JT) ? VM_JEXISTSL : VM_JNEXISTSL, 1, static_cast<std::int16_t>(arg(i)), 0, 0};
+      length = 4;
+      jump_at = i + 3;
     } else if (first == Op::REFLOCALVAR && run(i, 7) && w[1] == vm_code(Op::DEREF) &&
                w[2] == vm_code(Op::INT) && arg(i + 2) != 0 && w[3] == vm_code(Op::MOD) &&
                w[4] == vm_code(Op::INT) && (w[5] == vm_code(Op::EQ) || w[5] == vm_code(Op::NE)) &&
@@ -357,10 +366,15 @@ void translate_code(const Program& program, const Method& m, bool fusion, Scratc
   for (int p = 0; fusion && p < n; ++p) {
     if (m.ops[p].code != vm_code(Op::JMP)) continue;
     const VmOp& test = m.ops[m.ops[p].b];
-    if (test.code >= VM_JEQL && test.code <= VM_JLEA && test.b == p + 1) {
-      const int base = test.code >= VM_JEQA ? VM_JEQA : VM_JEQL;
+    if (((test.code >= VM_JEQL && test.code <= VM_JLEA) || test.code == VM_JEXISTSL || test.code == VM_JNEXISTSL) &&
+        test.b == p + 1) {
       VmOp inverted = test;
-      inverted.code = static_cast<std::uint8_t>(base + opposite_comparison[test.code - base]);
+      if (test.code == VM_JEXISTSL || test.code == VM_JNEXISTSL) {
+        inverted.code = test.code == VM_JEXISTSL ? VM_JNEXISTSL : VM_JEXISTSL;
+      } else {
+        const int base = test.code >= VM_JEQA ? VM_JEQA : VM_JEQL;
+        inverted.code = static_cast<std::uint8_t>(base + opposite_comparison[test.code - base]);
+      }
       inverted.b = m.ops[p].b + 1;
       m.ops[p] = inverted;
     }
@@ -439,10 +453,11 @@ unsigned uses(std::uint8_t code) {
     return uses_b;
   if (code == VM_STORELOCAL || code == VM_STOREARG || (code >= VM_ADDTOLOCAL && code <= VM_MULTOLOCAL))
     return uses_a;
-  if (code == VM_MOVELOCAL || code == VM_LOADLOCAL2) return uses_a | uses_b;
+  if (code == VM_MOVELOCAL || code == VM_LOADLOCAL2 || code == VM_LOCALNEXT) return uses_a | uses_b;
   if (code >= VM_LOCALFROMPROP && code <= VM_MULLL) return uses_a | uses_b | uses_c;
   if (code >= VM_JEQ && code <= VM_JLE) return uses_target;
   if (code >= VM_JEQI && code <= VM_JLEI) return uses_c | uses_target;
+  if (code == VM_JEXISTSL || code == VM_JNEXISTSL) return uses_a | uses_target;
   if (code >= VM_JEQL && code <= VM_INCJLE) return uses_a | uses_c | uses_target;
   if (code == VM_ADDLOCAL) return uses_a | uses_b | uses_c;
   if (code == VM_SETLOCALI) return uses_a | uses_b;

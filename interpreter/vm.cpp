@@ -459,6 +459,9 @@ op_LOADLOCAL2:
 op_MOVELOCAL:
   bp[pc->a] = bp[pc->b];
   NEXT();
+op_LOCALNEXT:
+  bp[pc->a] = objects.next_object(bp[pc->b]);
+  NEXT();
 op_LOCALFROMPROP:
   bp[pc->a] = *property(g, bp[pc->c], pc->b);
   NEXT();
@@ -560,6 +563,18 @@ op_MODI:
   INCREMENT_JUMP(LE, <=)
 #undef INCREMENT_JUMP
 #undef JUMP_IF
+op_JEXISTSL:
+  if (objects.exists(bp[pc->a])) {
+    pc = pc + pc->b;
+    DISPATCH();
+  }
+  NEXT();
+op_JNEXISTSL:
+  if (!objects.exists(bp[pc->a])) {
+    pc = pc + pc->b;
+    DISPATCH();
+  }
+  NEXT();
 op_JMODEQ:
   if ((int_of(bp[pc->a]) % (pc->c >> 16)) == static_cast<std::int16_t>(pc->c)) {
     pc = pc + pc->b;

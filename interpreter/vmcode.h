@@ -38,6 +38,9 @@ enum VmCode : std::uint8_t {
   VM_JEQL, VM_JNEL, VM_JGTL, VM_JLTL, VM_JGEL, VM_JLEL,
   // A: argument a (REFARG a; DEREF) against INT c, nothing popped.
   VM_JEQA, VM_JNEA, VM_JGTA, VM_JLTA, VM_JGEA, VM_JLEA,
+  // Whether the object in local a exists (REFLOCALVAR a; DEREF; EXISTS) before a jump: jump to
+  // b when it does (does not).
+  VM_JEXISTSL, VM_JNEXISTSL,
   // Local a modulo a constant, compared for equality with a constant before a jump:
   // REFLOCALVAR a; DEREF; INT m; MOD; INT k; EQ or NE; JF or JT, with m (never 0) in the high
   // 16 bits of c and k in the low 16; jump to b when the remainder is k (is not k).
@@ -62,6 +65,7 @@ enum VmCode : std::uint8_t {
   VM_LOADLOCAL2,            // locals a and then b pushed (REFLOCALVAR a; DEREF; REFLOCALVAR b; DEREF)
   // Fused assignments whose value is one load or one operator on two locals:
   VM_MOVELOCAL,             // local a = local b
+  VM_LOCALNEXT,             // local a = the object after the one in local b (NEXT)
   VM_LOCALFROMPROP,         // local a = property b of the object in local c
   VM_LOCALFROMPROPO,        // the same for an OBJECT property
   VM_PROPFROMLOCAL,         // property b of the object in local a = local c
@@ -86,11 +90,11 @@ constexpr std::uint8_t vm_code(Op op) { return static_cast<std::uint8_t>(op); }
   X(SUBA) X(MULA) X(LOADPROPO) X(LOADLOCALPROP) \
   X(LOADLOCALPROPO) X(LOADTHISPROP) X(LOADTHISPROPO) X(JEQ) X(JNE) X(JGT) X(JLT) X(JGE) X(JLE)       \
   X(JEQI) X(JNEI) X(JGTI) X(JLTI) X(JGEI) X(JLEI) X(JEQL) X(JNEL) X(JGTL) X(JLTL) X(JGEL) X(JLEL)    \
-  X(JEQA) X(JNEA) X(JGTA) X(JLTA) X(JGEA) X(JLEA) X(JMODEQ) X(JMODNE)                             \
+  X(JEQA) X(JNEA) X(JGTA) X(JLTA) X(JGEA) X(JLEA) X(JEXISTSL) X(JNEXISTSL) X(JMODEQ) X(JMODNE)                             \
   X(INCJEQ) X(INCJNE) X(INCJGT) X(INCJLT) X(INCJGE) X(INCJLE)                                     \
   X(ADDLOCAL) X(SETLOCALI) X(STORELOCAL) X(STOREARG) X(STOREGLOBAL) X(STORELOCALPROP)             \
   X(STORETHISPROP) X(STORELOCALPROPO) X(STORETHISPROPO) X(ADDTOLOCAL) X(SUBTOLOCAL) X(MULTOLOCAL) X(CALLASSIGN) X(ADDASSIGN) X(SUBASSIGN) X(MULASSIGN) \
-  X(ADDRETURN) X(SUBRETURN) X(MULRETURN) X(LOADLOCAL2) X(MOVELOCAL) X(LOCALFROMPROP)         \
+  X(ADDRETURN) X(SUBRETURN) X(MULRETURN) X(LOADLOCAL2) X(MOVELOCAL) X(LOCALNEXT) X(LOCALFROMPROP)         \
   X(LOCALFROMPROPO) X(PROPFROMLOCAL) X(PROPFROMLOCALO) X(ADDLL) X(SUBLL) X(MULLL) X(TRANSLATE) X(END)
 
 namespace vm_code_check {

@@ -294,6 +294,14 @@ TEST(Translation, FusedAndUnfusedCodeListed) {
        "0 MOVELOCAL a=0 b=1 peak=2\n1 LOCALFROMPROPO a=0 b=1 c=2 peak=2\n2 PROPFROMLOCAL a=2 b=0 c=1 peak=2\n"
        "3 SUBLL a=1 b=0 c=1 peak=3\n4 LMULI a=0 b=3 peak=3\n5 ADDL b=1 peak=2\n6 STORELOCAL a=1 peak=1\n7 END\n",
        nullptr},
+      {"a walk over the objects: its test of a local's object, the step to the next one, and the closing jump "
+       "turned into the test inverted",
+       // while L0 exists { L0 = L0 next }
+       {{O::REFLOCALVAR, 0}, {O::DEREF}, {O::EXISTS}, {O::JF, 6}, {O::REFLOCALVAR, 0}, {O::REFLOCALVAR, 0},
+        {O::DEREF}, {O::NEXT}, {O::ASSIGN}, {O::JMP, -10}},
+       {OBJECT},
+       "0 JNEXISTSL a=0 -> 3 peak=1\n1 LOCALNEXT a=0 b=0 peak=2\n2 JEXISTSL a=0 -> 1 peak=1\n3 END\n",
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -187,6 +187,11 @@ TEST_P(Vm, InstructionTable) {
            print_int(local(1) + std::vector<Ins>{{O::IS, 1}}) + print_int(std::vector<Ins>{{O::INT, 2}, {O::OBJECT}} + local(2) + std::vector<Ins>{{O::OEQ}}),
        // The INT property shows the low 16 bits of Q's handle (slot 2) before and after.
        three_objects, "2 0 0 2 0 0 1 0 1 "},
+      {"a walk over the objects: o = object 1, while o exists { print o is 0  o = o next }",
+       make_pqr + set_local(3, {{O::INT, 1}, {O::OBJECT}}) + local(3) + std::vector<Ins>{{O::EXISTS}, {O::JF, 12}} +
+           print_int(local(3) + std::vector<Ins>{{O::IS, 0}}) + set_local(3, local(3) + std::vector<Ins>{{O::NEXT}}) +
+           std::vector<Ins>{{O::JMP, -16}} + print_int(local(3) + std::vector<Ins>{{O::EXISTS}}),
+       three_objects, "1 0 1 0 "},
       {"a handle kept after DESTROY never names the object that reuses the slot",
        set_local(0, {{O::CREATE, 0}}) + local(0) + std::vector<Ins>{{O::DESTROY}} + set_local(1, {{O::CREATE, 0}}) +
            print_int(local(0) + std::vector<Ins>{{O::EXISTS}}) + print_int(local(0) + local(1) + std::vector<Ins>{{O::OEQ}}) +
