@@ -84,11 +84,6 @@ Cell read(Game& g, Cell ref) {
   return g.program->proptypes[property] == OBJECT ? live_or_null(g.objects, value) : value;
 }
 
-// The cell for property p of the object that value names, or scratch.
-Cell* property(Game& g, Cell value, int p) {
-  std::uint32_t slot = g.objects.slot_of(value);
-  return slot != 0 ? &g.objects.props(slot)[p] : &g.scratch;
-}
 
 Cell truth(bool b) { return b ? 1 : 0; }
 
@@ -129,6 +124,21 @@ Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
   const VmOp* pc;
   const void* const* table;
   Cell value;
+  // The property cells of the object that a fused property access last reached, kept until
+  // anything may move or free them: a creation (the tables may grow), a destruction or a
+  // restore, in whichever method of the run it happens.
+  Cell cached_handle = 0;
+  Cell* cached_cells = nullptr;
+  auto cached_property = [&](Cell handle, int p) -> Cell* {
+    if (handle != cached_handle || cached_cells == nullptr) {
+      std::uint32_t slot = objects.slot_of(handle);
+      if (slot == 0) return &g.scratch;
+      cached_handle = handle;
+      cached_cells = objects.props(slot);
+    }
+    return cached_cells + p;
+  };
+#define FORGET_CACHED_OBJECT() (cached_cells = nullptr)
 
 #define DISPATCH() goto* table[pc->code]
 #define NEXT() \
@@ -227,9 +237,11 @@ op_ASSIGN:
   assign(g, s[0], s[1]);
   NEXT();
 op_DESTROY:
+  FORGET_CACHED_OBJECT();
   destroy_object(g, *--s);
   NEXT();
 op_CREATE:
+  FORGET_CACHED_OBJECT();
   *s++ = objects.create(pc->b);
   NEXT();
 op_EXIT:
@@ -269,6 +281,7 @@ op_SAVE:
   save_position(g);
   NEXT();
 op_LOAD: {
+  FORGET_CACHED_OBJECT();
   g.sp = static_cast<int>(s - stack);
   int restored = restore_position(g);
   *s++ = make_int(restored);
@@ -368,7 +381,7 @@ op_LOADPROPO: {
   NEXT();
 }
 op_LOADLOCALPROP:
-  *s++ = *property(g, bp[pc->a], pc->b);
+  *s++ = *cached_property(bp[pc->a], pc->b);
   NEXT();
 op_LOADLOCALPROPO: {
   std::uint32_t slot = objects.slot_of(bp[pc->a]);
@@ -376,7 +389,7 @@ op_LOADLOCALPROPO: {
   NEXT();
 }
 op_LOADTHISPROP:
-  *s++ = *property(g, self, pc->b);
+  *s++ = *cached_property(self, pc->b);
   NEXT();
 op_LOADTHISPROPO: {
   std::uint32_t slot = objects.slot_of(self);
@@ -394,11 +407,11 @@ op_STOREGLOBAL:
   NEXT();
 op_STORELOCALPROP:
   --s;
-  *property(g, bp[pc->a], pc->b) = *s;
+  *cached_property(bp[pc->a], pc->b) = *s;
   NEXT();
 op_STORETHISPROP:
   --s;
-  *property(g, self, pc->b) = *s;
+  *cached_property(self, pc->b) = *s;
   NEXT();
 op_STORELOCALPROPO:
   --s;
@@ -463,7 +476,7 @@ op_LOCALNEXT:
   bp[pc->a] = objects.next_object(bp[pc->b]);
   NEXT();
 op_LOCALFROMPROP:
-  bp[pc->a] = *property(g, bp[pc->c], pc->b);
+  bp[pc->a] = *cached_property(bp[pc->c], pc->b);
   NEXT();
 op_LOCALFROMPROPO: {
   std::uint32_t slot = objects.slot_of(bp[pc->c]);
@@ -471,7 +484,7 @@ op_LOCALFROMPROPO: {
   NEXT();
 }
 op_PROPFROMLOCAL:
-  *property(g, bp[pc->a], pc->b) = bp[pc->c];
+  *cached_property(bp[pc->a], pc->b) = bp[pc->c];
   NEXT();
 op_PROPFROMLOCALO:
   store_property(g, bp[pc->a], static_cast<std::uint32_t>(pc->b), true, bp[pc->c]);
@@ -638,6 +651,7 @@ ended:
   g.sp = static_cast<int>(s - stack);
   return g.scratch;
 
+#undef FORGET_CACHED_OBJECT
 #undef DISPATCH
 #undef NEXT
 #undef CHECK_BALANCED

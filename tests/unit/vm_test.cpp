@@ -252,6 +252,24 @@ TEST_P(Vm, InstructionTable) {
            print_int(local(1) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}, {O::EXISTS}}) +
            print_int(local(1) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}} + local(2) + std::vector<Ins>{{O::OEQ}}),
        {OBJECT, OBJECT, OBJECT}, "1 0 1 "},
+      {"a property read after its object is destroyed, in the same method, reads scratch",
+       // L0 = create; L0.0 = 5; print L0.0; destroy L0; null.0 = 9; print L0.0
+       set_local(0, {{O::CREATE, 0}}) + local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::INT, 5}, {O::ASSIGN}} +
+           print_int(local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::DEREF}}) + local(0) +
+           std::vector<Ins>{{O::DESTROY}, {O::INT, 0}, {O::OBJECT}, {O::REFPROPERTY, 0}, {O::INT, 9}, {O::ASSIGN}} +
+           print_int(local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::DEREF}}),
+       {OBJECT}, "5 9 "},
+      {"a property written after two thousand creations, in the same method, lands in its object",
+       // L0 = create; L0.0 = 7; print L0.0; while L1 < 2000 { L2 = create  L1 = L1 + 1 }; L0.0 = 8;
+       // print L0.0
+       set_local(0, {{O::CREATE, 0}}) + local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::INT, 7}, {O::ASSIGN}} +
+           print_int(local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::DEREF}}) + local(1) +
+           std::vector<Ins>{{O::INT, 2000}, {O::LT}, {O::JF, 10}} + set_local(2, {{O::CREATE, 0}}) +
+           set_local(1, local(1) + std::vector<Ins>{{O::INT, 1}, {O::ADD}}) + std::vector<Ins>{{O::JMP, -15}} + local(0) +
+           std::vector<Ins>{{O::REFPROPERTY, 0}, {O::INT, 8}, {O::ASSIGN}} +
+           print_int(local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::DEREF}}) +
+           print_int(std::vector<Ins>{{O::INT, 2001}, {O::OBJECT}} + local(2) + std::vector<Ins>{{O::OEQ}}),
+       {OBJECT, INT, OBJECT}, "7 8 1 "},
       {"a number in scratch read as an object is null",
        local(0) + std::vector<Ins>{{O::REFPROPERTY, 0}, {O::INT, 1}, {O::ASSIGN}} + set_local(1, {{O::CREATE, 0}}) +
            print_int(local(0) + std::vector<Ins>{{O::REFPROPERTY, 1}, {O::DEREF}, {O::EXISTS}}) +
