@@ -25,12 +25,6 @@ Cell prop_ref(Cell object, int property) {
   return static_cast<Cell>(static_cast<std::uint32_t>(object)) << 32 | static_cast<Cell>(property) << 1 | 1;
 }
 
-Cell* deref(Game& g, Cell ref) {
-  if ((ref & 1) == 0) return reinterpret_cast<Cell*>(static_cast<std::uintptr_t>(ref));
-  std::uint32_t slot = g.objects.slot_of(ref >> 32);
-  return slot != 0 ? &g.objects.props(slot)[static_cast<std::uint32_t>(ref) >> 1] : &g.scratch;
-}
-
 // OBJECT property cells. Destroying an object (or freeing all of them for a restore or a new
 // game) clears no cell: instead a cell that holds a handle whose object has gone since it was
 // stored reads as null, as if the destruction had cleared every property that held it. A handle
@@ -137,6 +131,12 @@ Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
       cached_cells = objects.props(slot);
     }
     return cached_cells + p;
+  };
+  // An OBJECT property's value, as live_or_null reads it; scratch (a property of null) is read
+  // as it is.
+  auto object_property = [&](Cell handle, int p) -> Cell {
+    const Cell* cell = cached_property(handle, p);
+    return cell == &g.scratch ? g.scratch : live_or_null(objects, *cell);
   };
 #define FORGET_CACHED_OBJECT() (cached_cells = nullptr)
 
@@ -375,27 +375,21 @@ op_LOADPROP: {
   s[-1] = slot != 0 ? objects.props(slot)[pc->b] : g.scratch;
   NEXT();
 }
-op_LOADPROPO: {
-  std::uint32_t slot = objects.slot_of(s[-1]);
-  s[-1] = slot != 0 ? live_or_null(objects, objects.props(slot)[pc->b]) : g.scratch;
+op_LOADPROPO:
+  s[-1] = object_property(s[-1], pc->b);
   NEXT();
-}
 op_LOADLOCALPROP:
   *s++ = *cached_property(bp[pc->a], pc->b);
   NEXT();
-op_LOADLOCALPROPO: {
-  std::uint32_t slot = objects.slot_of(bp[pc->a]);
-  *s++ = slot != 0 ? live_or_null(objects, objects.props(slot)[pc->b]) : g.scratch;
+op_LOADLOCALPROPO:
+  *s++ = object_property(bp[pc->a], pc->b);
   NEXT();
-}
 op_LOADTHISPROP:
   *s++ = *cached_property(self, pc->b);
   NEXT();
-op_LOADTHISPROPO: {
-  std::uint32_t slot = objects.slot_of(self);
-  *s++ = slot != 0 ? live_or_null(objects, objects.props(slot)[pc->b]) : g.scratch;
+op_LOADTHISPROPO:
+  *s++ = object_property(self, pc->b);
   NEXT();
-}
 op_STORELOCAL:
   bp[pc->a] = *--s;
   NEXT();
@@ -458,7 +452,7 @@ op_LOADLOCAL2:
 #define OPERATOR_ASSIGN(name, op)                                 \
   op_##name##ASSIGN:                                              \
   s -= 3;                                                         \
-  *deref(g, s[0]) = make_int(int_of(s[1]) op int_of(s[2]));       \
+  assign(g, s[0], make_int(int_of(s[1]) op int_of(s[2])));        \
   NEXT();                                                         \
   op_##name##RETURN:                                              \
   s -= 2;                                                         \
@@ -478,11 +472,9 @@ op_LOCALNEXT:
 op_LOCALFROMPROP:
   bp[pc->a] = *cached_property(bp[pc->c], pc->b);
   NEXT();
-op_LOCALFROMPROPO: {
-  std::uint32_t slot = objects.slot_of(bp[pc->c]);
-  bp[pc->a] = slot != 0 ? live_or_null(objects, objects.props(slot)[pc->b]) : g.scratch;
+op_LOCALFROMPROPO:
+  bp[pc->a] = object_property(bp[pc->c], pc->b);
   NEXT();
-}
 op_PROPFROMLOCAL:
   *cached_property(bp[pc->a], pc->b) = bp[pc->c];
   NEXT();
