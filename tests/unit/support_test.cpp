@@ -92,10 +92,11 @@ TEST(OwnStack, JobGoesDeeperThanTheMainStackUntilTheGuardStopsIt) {
   constexpr std::size_t size = 64u << 20;  // far more than the main thread's usual 8 MB
   EXPECT_EQ(run_on_own_stack(size, probe_stack, &probe), 7);
   EXPECT_FALSE(pthread_equal(probe.thread, pthread_self()));
-  // The guard keeps a quarter of the stack in reserve and lets the job use the rest.
+  // The guard keeps a quarter of the stack in reserve and lets the job use the rest: the frame
+  // that finds it nearly full may lie past the line by its own size (a few KiB at most).
   std::size_t used = probe.top - deepest_frame;
   EXPECT_GT(used, size / 2);
-  EXPECT_LT(used, size * 3 / 4);
+  EXPECT_LT(used, size * 3 / 4 + 4096);
   EXPECT_GT(probe.depth, 0);
 }
 
