@@ -416,9 +416,11 @@ void translate_code(const Program& program, const Method& m, bool fusion, Scratc
     m.ops[p - 1] = VmOp{static_cast<std::uint8_t>(VM_INCJEQ + (test.code - VM_JEQL)),
                         std::max(increment.peak, test.peak), test.a, test.b, packed};
   }
-  // Jumps are made relative to their own place, so that a taken jump is one addition.
+  // Jumps are made relative to their own place and counted in bytes, so that a taken jump is
+  // one addition.
   for (int p = 0; p < n; ++p)
-    if (jumps_to(m.ops[static_cast<std::size_t>(p)].code)) m.ops[static_cast<std::size_t>(p)].b -= p;
+    if (jumps_to(m.ops[static_cast<std::size_t>(p)].code))
+      m.ops[static_cast<std::size_t>(p)].b = (m.ops[static_cast<std::size_t>(p)].b - p) * static_cast<int>(sizeof(VmOp));
   m.ops.resize(static_cast<std::size_t>(n) + 1);
 }
 
@@ -488,7 +490,7 @@ std::string list_ops(const Program& program, int method) {
     } else if (u & uses_c) {
       add(" c=%ld", o.c);
     }
-    if (u & uses_target) add(" -> %ld", static_cast<long>(p) + o.b);
+    if (u & uses_target) add(" -> %ld", static_cast<long>(p) + o.b / static_cast<long>(sizeof(VmOp)));
     if (o.peak != 0) add(" peak=%ld", o.peak);
     out.append(line, static_cast<std::size_t>(length));
     out += '\n';

@@ -141,6 +141,22 @@ Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
 #define FORGET_CACHED_OBJECT() (cached_cells = nullptr)
 
 #define DISPATCH() goto* table[pc->code]
+// A jump's operand is its distance in bytes, so the taken path is one load and one addition.
+#define JUMP() (pc = reinterpret_cast<const VmOp*>(reinterpret_cast<const char*>(pc) + pc->b))
+// A conditional jump over one instruction (`if c x = y`, the commonest shape) steps by a
+// constant: the processor predicts the test of the distance, so the next instruction's operands
+// do not wait for the distance to be loaded. The empty asm keeps the compiler from folding the
+// two ways into the one addition.
+#define TAKE_JUMP()                                        \
+  do {                                                     \
+    if (pc->b == static_cast<std::int32_t>(2 * sizeof(VmOp))) { \
+      pc += 2;                                             \
+      asm("" : "+r"(pc));                                  \
+      DISPATCH();                                          \
+    }                                                      \
+    JUMP();                                                \
+    DISPATCH();                                            \
+  } while (0)
 #define NEXT() \
   do {         \
     ++pc;      \
@@ -167,17 +183,17 @@ check:
   goto* fast[pc->code];
 
 op_JMP:
-  pc = pc + pc->b;
+  JUMP();
   DISPATCH();
 op_JF:
   if (int_of(*--s) == 0) {
-    pc = pc + pc->b;
+    JUMP();
     DISPATCH();
   }
   NEXT();
 op_JT:
   if (int_of(*--s) != 0) {
-    pc = pc + pc->b;
+    JUMP();
     DISPATCH();
   }
   NEXT();
@@ -525,11 +541,8 @@ op_MODI:
   IMMEDIATE(GEI, truth(a >= c))
   IMMEDIATE(LEI, truth(a <= c))
 #undef IMMEDIATE
-#define JUMP_IF(condition)      \
-  if (condition) {              \
-    pc = pc + pc->b; \
-    DISPATCH();                 \
-  }                             \
+#define JUMP_IF(condition) \
+  if (condition) TAKE_JUMP(); \
   NEXT();
 #define COMPARE_JUMPS(name, op)                  \
   op_J##name:                                    \
@@ -554,7 +567,7 @@ op_MODI:
     int v = int_of(bp[pc->a]) + (pc->c >> 16);     \
     bp[pc->a] = make_int(v);                       \
     if (int_of(bp[pc->a]) op static_cast<std::int16_t>(pc->c)) { \
-      pc = pc + pc->b;                  \
+      JUMP();                  \
       DISPATCH();                                  \
     }                                              \
     pc += 2;                                       \
@@ -570,26 +583,24 @@ op_MODI:
 #undef JUMP_IF
 op_JEXISTSL:
   if (objects.exists(bp[pc->a])) {
-    pc = pc + pc->b;
+    JUMP();
     DISPATCH();
   }
   NEXT();
 op_JNEXISTSL:
   if (!objects.exists(bp[pc->a])) {
-    pc = pc + pc->b;
+    JUMP();
     DISPATCH();
   }
   NEXT();
 op_JMODEQ:
   if ((int_of(bp[pc->a]) % (pc->c >> 16)) == static_cast<std::int16_t>(pc->c)) {
-    pc = pc + pc->b;
-    DISPATCH();
+    TAKE_JUMP();
   }
   NEXT();
 op_JMODNE:
   if ((int_of(bp[pc->a]) % (pc->c >> 16)) != static_cast<std::int16_t>(pc->c)) {
-    pc = pc + pc->b;
-    DISPATCH();
+    TAKE_JUMP();
   }
   NEXT();
 op_ADDLOCAL:

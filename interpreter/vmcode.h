@@ -1,6 +1,6 @@
 // The virtual machine's internal instruction codes. Codes 0 to 44 mean what the game file's
 // opcodes of the same number mean, except that a jump's operand is the distance to its target
-// in the internal code, counted from the jump itself. The codes above are made at load time: runs of instructions that the
+// in the internal code, counted in bytes from the jump itself. The codes above are made at load time: runs of instructions that the
 // compiler emits together, fused where no jump lands inside the run and where no instruction
 // but the last has an effect of its own, and END, which stands after the last instruction.
 // Operands (VmOp): a small index in a, the main operand or jump distance in b, a constant in c.

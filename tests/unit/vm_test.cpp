@@ -284,10 +284,24 @@ TEST_P(Vm, InstructionTable) {
   }
 }
 
+// The two shapes a conditional jump takes in compiled code, with the jump instruction first:
+// an if-else, which lands on "J" or prints "N" and jumps over it (strings 6 "J", 7 "N"), and
+// an if with one statement, which the fused code steps over as one instruction: it sets
+// local 2 to 5 unless the jump is taken, then prints local 2 ("5 " or "0 ").
+struct JumpShape {
+  std::vector<Ins> code;
+  const char* taken;
+  const char* not_taken;
+};
+std::vector<JumpShape> jump_shapes(Op jump) {
+  return {{std::vector<Ins>{{jump, 3}, {O::INT, 7}, {O::PRINTSTR}, {O::JMP, 2}, {O::INT, 6}, {O::PRINTSTR}}, "J",
+           "N"},
+          {std::vector<Ins>{{jump, 3}} + set_local(2, {{O::INT, 5}}) + print_int(local(2)), "0 ", "5 "}};
+}
+
 TEST_P(Vm, ComparisonsFollowedByAJump) {
   // Each comparison before JF and before JT, with both operands pushed, with a constant second
-  // operand, and with a local against a constant; the jump lands on "J", falling through
-  // prints "N" and jumps over it. Strings: 6 "J", 7 "N".
+  // operand, and with a local against a constant, in both shapes of a jump.
   const struct {
     Op op;
     bool (*holds)(int, int);
@@ -308,18 +322,20 @@ TEST_P(Vm, ComparisonsFollowedByAJump) {
         };
         bool jumps = cmp.holds(a, b) == (jump == O::JT);
         for (const auto& test : tests) {
-          SCOPED_TRACE(testing::Message() << opcode_table[static_cast<int>(cmp.op)].name << " "
-                                          << opcode_table[static_cast<int>(jump)].name << " " << a << " " << b
-                                          << " test of " << test.size() << " instructions");
-          gamefile::GameFile g = base_game();
-          g.strings.push_back("J");
-          g.strings.push_back("N");
-          g.methods[0].locals = {INT, INT};
-          g.methods[0].code = instructions(set_local(0, {{O::INT, a}}) + set_local(1, {{O::INT, b}}) + test +
-                                           std::vector<Ins>{{jump, 3}, {O::INT, 7}, {O::PRINTSTR}, {O::JMP, 2},
-                                                            {O::INT, 6}, {O::PRINTSTR}});
-          load(g);
-          EXPECT_EQ(run_init(), jumps ? "J" : "N");
+          for (const JumpShape& shape : jump_shapes(jump)) {
+            SCOPED_TRACE(testing::Message() << opcode_table[static_cast<int>(cmp.op)].name << " "
+                                            << opcode_table[static_cast<int>(jump)].name << " " << a << " " << b
+                                            << " test of " << test.size() << " instructions, then "
+                                            << shape.code.size());
+            gamefile::GameFile g = base_game();
+            g.strings.push_back("J");
+            g.strings.push_back("N");
+            g.methods[0].locals = {INT, INT, INT};
+            g.methods[0].code =
+                instructions(set_local(0, {{O::INT, a}}) + set_local(1, {{O::INT, b}}) + test + shape.code);
+            load(g);
+            EXPECT_EQ(run_init(), jumps ? shape.taken : shape.not_taken);
+          }
         }
       }
     }
@@ -327,7 +343,8 @@ TEST_P(Vm, ComparisonsFollowedByAJump) {
 }
 
 TEST_P(Vm, RemainderComparedBeforeAJump) {
-  // if a % m == k (and !=), before JF and JT, for dividends and moduli of both signs.
+  // if a % m == k (and !=), before JF and JT, for dividends and moduli of both signs, in both
+  // shapes of a jump.
   for (int a : {-7, 7, 0, -32768, 32767}) {
     for (int m : {3, -3, 7}) {
       for (int k : {-1, 0, 1}) {
@@ -337,16 +354,17 @@ TEST_P(Vm, RemainderComparedBeforeAJump) {
                                             << " " << k << " " << opcode_table[static_cast<int>(jump)].name);
             bool holds = (cmp == O::EQ) == (a % m == k);
             bool jumps = holds == (jump == O::JT);
-            gamefile::GameFile g = base_game();
-            g.strings.push_back("J");
-            g.strings.push_back("N");
-            g.methods[0].locals = {INT};
-            g.methods[0].code = instructions(set_local(0, {{O::INT, a}}) + local(0) +
-                                             std::vector<Ins>{{O::INT, m}, {O::MOD}, {O::INT, k}, {cmp}, {jump, 3},
-                                                              {O::INT, 7}, {O::PRINTSTR}, {O::JMP, 2}, {O::INT, 6},
-                                                              {O::PRINTSTR}});
-            load(g);
-            EXPECT_EQ(run_init(), jumps ? "J" : "N");
+            for (const JumpShape& shape : jump_shapes(jump)) {
+              gamefile::GameFile g = base_game();
+              g.strings.push_back("J");
+              g.strings.push_back("N");
+              g.methods[0].locals = {INT, INT, INT};
+              g.methods[0].code = instructions(set_local(0, {{O::INT, a}}) + local(0) +
+                                               std::vector<Ins>{{O::INT, m}, {O::MOD}, {O::INT, k}, {cmp}} +
+                                               shape.code);
+              load(g);
+              EXPECT_EQ(run_init(), jumps ? shape.taken : shape.not_taken);
+            }
           }
         }
       }
