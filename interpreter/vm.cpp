@@ -123,6 +123,13 @@ Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
   // restore, in whichever method of the run it happens.
   Cell cached_handle = 0;
   Cell* cached_cells = nullptr;
+  // The receiver of the last call made, known to be live until the same events: a run of
+  // calls to one object checks its handle once. No cell holds all ones, so that means none.
+  constexpr Cell no_receiver = ~Cell{0};
+  Cell live_receiver = no_receiver;
+  // Only the end of the run sets gameover, so whether the game had ended before the run began
+  // is all a return needs to know.
+  const bool ended_before = g.gameover;
   auto cached_property = [&](Cell handle, int p) -> Cell* {
     if (handle != cached_handle || cached_cells == nullptr) {
       std::uint32_t slot = objects.slot_of(handle);
@@ -138,7 +145,7 @@ Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
     const Cell* cell = cached_property(handle, p);
     return cell == &g.scratch ? g.scratch : live_or_null(objects, *cell);
   };
-#define FORGET_CACHED_OBJECT() (cached_cells = nullptr)
+#define FORGET_CACHED_OBJECT() (cached_cells = nullptr, live_receiver = no_receiver)
 
 #define DISPATCH() goto* table[pc->code]
 // A jump's operand is its distance in bytes, so the taken path is one load and one addition.
@@ -230,9 +237,9 @@ op_CALLPROC:
 op_CALLFUNC:
 op_CALLASSIGN: {
   Cell* receiver_cell = s - pc->a - 1;
-  if (pc->c == 0 && !objects.exists(*receiver_cell)) {
+  if (pc->c == 0 && *receiver_cell != live_receiver && !objects.exists(*receiver_cell)) {
     // Nothing runs; the call yields scratch.
-    if (g.gameover) goto ended;
+    if (ended_before) goto ended;
     s = receiver_cell;
     if (pc->code == vm_code(Op::CALLFUNC)) *s++ = g.scratch;
     if (pc->code == VM_CALLASSIGN) {
@@ -245,6 +252,7 @@ op_CALLASSIGN: {
   *fp++ = Frame{pc + 1, m, bp, ap, self, table};
   m = &methods[pc->b];
   self = *receiver_cell;
+  if (pc->c == 0) live_receiver = self;
   ap = receiver_cell + 1;
   goto enter;
 }
@@ -636,7 +644,7 @@ leave:
     ap = f.args;
     self = f.self;
     table = f.table;
-    if (g.gameover) goto ended;
+    if (ended_before) goto ended;
     s -= nargs + 1;
     if (pc[-1].code == vm_code(Op::CALLFUNC)) {
       *s++ = value;

@@ -463,6 +463,17 @@ TEST_P(Vm, CallsAndReturns) {
   load(game_with_methods(init, {empty, no_return}));
   EXPECT_EQ(run_init(), "0 37 7 ");
 
+  // A call to an object destroyed since the last call to it runs nothing and yields scratch
+  // (7 here), whether a method it called or the caller itself destroyed it.
+  gamefile::Method answer = method(INT, {{O::INT, 42}, {O::RETFUNC}});
+  gamefile::Method destroy_this = method(VOID, {{O::THIS}, {O::DESTROY}, {O::RETPROC}});
+  const std::vector<Ins> call_answer = print_int(local(0) + std::vector<Ins>{{O::CALLFUNC, 1}});
+  init = std::vector<Ins>{{O::INT, 0}, {O::OBJECT}, {O::REFPROPERTY, 0}, {O::INT, 7}, {O::ASSIGN}} + call_answer +
+         local(0) + std::vector<Ins>{{O::CALLPROC, 2}} + call_answer + set_local(0, {{O::CREATE, 0}}) + call_answer +
+         local(0) + std::vector<Ins>{{O::DESTROY}} + call_answer;
+  load(game_with_methods(init, {answer, destroy_this}));
+  EXPECT_EQ(run_init(), "42 7 42 7 ");
+
   // A call on null runs nothing, even a method that prints, and CALLFUNC pushes scratch.
   gamefile::Method prints = method(INT, {{O::INT, 4}, {O::PRINTSTR}, {O::INT, 9}, {O::RETFUNC}});
   load(game_with_methods(print_int(local(1) + std::vector<Ins>{{O::CALLFUNC, 1}}) +
