@@ -249,6 +249,13 @@ void translate_code(const Program& program, const Method& m, bool fusion, Scratc
                w[2] == vm_code(Op::ASSIGN)) {
       o = VmOp{VM_SETLOCALI, 2, static_cast<std::int16_t>(arg(i)), arg(i + 1), 0};
       length = 3;
+    } else if ((first == Op::REFLOCALVAR || first == Op::REFARG) && run(i, 3) && w[1] == vm_code(Op::DEREF) &&
+               w[2] == vm_code(Op::RETFUNC)) {
+      o = VmOp{first == Op::REFLOCALVAR ? VM_RETURNLOCAL : VM_RETURNARG, 1, static_cast<std::int16_t>(arg(i)), 0, 0};
+      length = 3;
+    } else if (first == Op::INT && run(i, 2) && w[1] == vm_code(Op::RETFUNC)) {
+      o = VmOp{VM_RETURNINT, 1, 0, arg(i), 0};
+      length = 2;
     } else if (store_at < 0 && (first == Op::REFLOCALVAR || first == Op::REFARG || first == Op::REFGLOBALVAR) &&
                (store_at = assignment_of(i, i + 1)) >= 0) {
       store = first == Op::REFLOCALVAR ? VmOp{VM_STORELOCAL, 1, static_cast<std::int16_t>(arg(i)), 0, 0}
@@ -453,8 +460,10 @@ unsigned uses(std::uint8_t code) {
   if (code == VM_LOADTHISPROP || code == VM_LOADTHISPROPO || code == VM_STOREGLOBAL || code == VM_STORETHISPROP ||
       code == VM_STORETHISPROPO)
     return uses_b;
-  if (code == VM_STORELOCAL || code == VM_STOREARG || (code >= VM_ADDTOLOCAL && code <= VM_MULTOLOCAL))
+  if (code == VM_STORELOCAL || code == VM_STOREARG || (code >= VM_ADDTOLOCAL && code <= VM_MULTOLOCAL) ||
+      code == VM_RETURNLOCAL || code == VM_RETURNARG)
     return uses_a;
+  if (code == VM_RETURNINT) return uses_b;
   if (code == VM_MOVELOCAL || code == VM_LOADLOCAL2 || code == VM_LOCALNEXT) return uses_a | uses_b;
   if (code >= VM_LOCALFROMPROP && code <= VM_MULLL) return uses_a | uses_b | uses_c;
   if (code >= VM_JEQ && code <= VM_JLE) return uses_target;

@@ -285,6 +285,18 @@ op_RETFUNC:
   value = *--s;
   CHECK_BALANCED();
   goto leave;
+op_RETURNLOCAL:
+  value = bp[pc->a];
+  CHECK_BALANCED();
+  goto leave;
+op_RETURNARG:
+  value = ap[pc->a];
+  CHECK_BALANCED();
+  goto leave;
+op_RETURNINT:
+  value = make_int(pc->b);
+  CHECK_BALANCED();
+  goto leave;
 op_EXISTS:
   s[-1] = truth(objects.exists(s[-1]));
   NEXT();

@@ -62,6 +62,8 @@ enum VmCode : std::uint8_t {
   VM_CALLASSIGN,            // CALLFUNC b; ASSIGN: the result stored through the reference below
   VM_ADDASSIGN, VM_SUBASSIGN, VM_MULASSIGN,  // ADD, SUB or MUL; ASSIGN
   VM_ADDRETURN, VM_SUBRETURN, VM_MULRETURN,  // ADD, SUB or MUL; RETFUNC
+  // RETFUNC of local a (REFLOCALVAR a; DEREF), of argument a (REFARG a; DEREF), of INT b
+  VM_RETURNLOCAL, VM_RETURNARG, VM_RETURNINT,
   VM_LOADLOCAL2,            // locals a and then b pushed (REFLOCALVAR a; DEREF; REFLOCALVAR b; DEREF)
   // Fused assignments whose value is one load or one operator on two locals:
   VM_MOVELOCAL,             // local a = local b
@@ -94,7 +96,7 @@ constexpr std::uint8_t vm_code(Op op) { return static_cast<std::uint8_t>(op); }
   X(INCJEQ) X(INCJNE) X(INCJGT) X(INCJLT) X(INCJGE) X(INCJLE)                                     \
   X(ADDLOCAL) X(SETLOCALI) X(STORELOCAL) X(STOREARG) X(STOREGLOBAL) X(STORELOCALPROP)             \
   X(STORETHISPROP) X(STORELOCALPROPO) X(STORETHISPROPO) X(ADDTOLOCAL) X(SUBTOLOCAL) X(MULTOLOCAL) X(CALLASSIGN) X(ADDASSIGN) X(SUBASSIGN) X(MULASSIGN) \
-  X(ADDRETURN) X(SUBRETURN) X(MULRETURN) X(LOADLOCAL2) X(MOVELOCAL) X(LOCALNEXT) X(LOCALFROMPROP)         \
+  X(ADDRETURN) X(SUBRETURN) X(MULRETURN) X(RETURNLOCAL) X(RETURNARG) X(RETURNINT) X(LOADLOCAL2) X(MOVELOCAL) X(LOCALNEXT) X(LOCALFROMPROP)         \
   X(LOCALFROMPROPO) X(PROPFROMLOCAL) X(PROPFROMLOCALO) X(ADDLL) X(SUBLL) X(MULLL) X(TRANSLATE) X(END)
 
 namespace vm_code_check {

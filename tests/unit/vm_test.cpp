@@ -463,6 +463,24 @@ TEST_P(Vm, CallsAndReturns) {
   load(game_with_methods(init, {empty, no_return}));
   EXPECT_EQ(run_init(), "0 37 7 ");
 
+  // A method returns an argument, a local or a constant (each one instruction when fused), and
+  // a value computed on two paths where a jump lands on its RETFUNC. pick a: 1 gives a, 2 its
+  // local (9), 3 the constant 7, else 8 when a is not 0 and -8 when it is.
+  gamefile::Method pick = method(
+      INT,
+      set_local(0, {{O::INT, 9}}) +
+          std::vector<Ins>{{O::REFARG, 0}, {O::DEREF}, {O::INT, 1}, {O::EQ}, {O::JF, 3},  {O::REFARG, 0},
+                           {O::DEREF},     {O::RETFUNC}, {O::REFARG, 0}, {O::DEREF}, {O::INT, 2}, {O::EQ},
+                           {O::JF, 3},     {O::REFLOCALVAR, 0}, {O::DEREF}, {O::RETFUNC}, {O::REFARG, 0},
+                           {O::DEREF},     {O::INT, 3}, {O::EQ}, {O::JF, 2}, {O::INT, 7}, {O::RETFUNC},
+                           {O::INT, 8},    {O::REFARG, 0}, {O::DEREF}, {O::JT, 1}, {O::MINUS}, {O::RETFUNC}},
+      {{INT, -1}}, {INT});
+  init.clear();
+  for (int a : {1, 2, 3, 4, 0}) init = init + print_int(local(0) + std::vector<Ins>{{O::INT, a}, {O::CALLFUNC, 1}});
+  load(game_with_methods(init, {pick}));
+  EXPECT_EQ(run_init(), "1 9 7 8 -8 ");
+  EXPECT_EQ(game().sp, 0);
+
   // A call to an object destroyed since the last call to it runs nothing and yields scratch
   // (7 here), whether a method it called or the caller itself destroyed it.
   gamefile::Method answer = method(INT, {{O::INT, 42}, {O::RETFUNC}});
