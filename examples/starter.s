@@ -60,6 +60,7 @@ method unlock_door object thing visible object k visible verbs { {unlock thing w
   if this is gardener and thing == the_door {
     if this do_unlock thing k {
       k location = player
+      this description = "Old and brown as a walnut, and pleased to have helped."
       print "He hands you the key with a wink.\n"
       this end_turn
     }
