@@ -60,7 +60,7 @@ method unlock_door object thing visible object k visible verbs { {unlock thing w
   if this is gardener and thing == the_door {
     if this do_unlock thing k {
       k location = player
-      this description = "Old and brown as a walnut, and pleased to have helped."
+      this description = "Old and brown as a walnut, and pleased to have been of use."
       print "He hands you the key with a wink.\n"
       this end_turn
     }
@@ -99,7 +99,7 @@ method init {
 
   gardener_o = create gardener
   gardener_o name = "gardener"
-  gardener_o description = "Old and brown as a walnut. A brass key hangs from his belt."
+  gardener_o description = "Old and brown as a walnut."
   gardener_o animate = 1
   gardener_o location = garden
 

@@ -186,8 +186,9 @@ method list_in {
   }
 }
 
-// "In the box you can see a coin." for an open container or a supporter that holds something,
-// then the same for each thing it holds.
+// "In the box you can see a coin." for an open container or a supporter that holds something
+// (scenery included, since only its own listing is left out), then the same for each thing it
+// holds.
 method describe_contents {
   object o
   if not this container and not this supporter return
@@ -212,7 +213,7 @@ method look_around {
   if r count_in > 0 { print "You can see " r list_in print " here.\n" }
   o = object 1
   while o exists {
-    if o shown_in r o describe_contents
+    if o location == r and o != player o describe_contents
     o = o next
   }
   o = object 1
@@ -270,6 +271,9 @@ method int do_examine object thing {
     if thing closed print " is closed.\n" else print " is open.\n"
   }
   thing describe_contents
+  if thing animate and thing != player and thing count_in > 0 {
+    thing say_cap_the print " is carrying " thing list_in print ".\n"
+  }
   return 1
 }
 
@@ -410,7 +414,7 @@ method int do_inventory {
   print "You are carrying " this list_in print ".\n"
   o = object 1
   while o exists {
-    if o shown_in this o describe_contents
+    if o location == this o describe_contents
     o = o next
   }
   return 1
