@@ -124,7 +124,7 @@ method int lit_here {
 
 // What the player can see: what they carry, and in a lit room what is in it, doors included
 // from either side.
-method int visible "You can't see any such thing.\n" {
+method int visible "There is no such thing in sight.\n" {
   if this == player or this seen_in player return 1
   if not player location lit_here return 0
   return (this seen_in player location) or this far_side == player location
@@ -186,16 +186,17 @@ method list_in {
   }
 }
 
-// "In the box you can see a coin." for an open container or a supporter that holds something
-// (scenery included, since only its own listing is left out), then the same for each thing it
-// holds.
+// "The box holds a coin." for an open container, "The table has a cup on it." for a supporter,
+// when it holds something (scenery included, since only its own listing is left out), then the
+// same for each thing it holds.
 method describe_contents {
   object o
   if not this container and not this supporter return
   if this container and this closed return
   if this count_in == 0 return
-  if this supporter print "On " else print "In "
-  this say_the print " you can see " this list_in print ".\n"
+  this say_cap_the
+  if this supporter { print " has " this list_in print " on it.\n" }
+  else { print " holds " this list_in print ".\n" }
   o = object 1
   while o exists {
     if o shown_in this o describe_contents
@@ -207,10 +208,10 @@ method describe_contents {
 method look_around {
   object r object o
   r = this location
-  if not r lit_here { print "Darkness\nIt is pitch dark, and you can't see a thing.\n" return }
+  if not r lit_here { print "In the dark\nIt is too dark to see anything here.\n" return }
   print r name print "\n"
   if r description != no_text { print r description print "\n" }
-  if r count_in > 0 { print "You can see " r list_in print " here.\n" }
+  if r count_in > 0 { print "You notice " r list_in print " here.\n" }
   o = object 1
   while o exists {
     if o location == r and o != player o describe_contents
@@ -227,19 +228,20 @@ method look_around {
 
 // Turns and score.
 
+// "Score: 5 of 10 points, in 12 turns."
 method show_score {
-  print "You have scored " print score
-  if max_score > 0 { print " out of " print max_score }
+  print "Score: " print score
+  if max_score > 0 { print " of " print max_score }
   if score == 1 and max_score == 0 print " point" else print " points"
-  print " in " print turns
+  print ", in " print turns
   if turns == 1 print " turn.\n" else print " turns.\n"
 }
 
-// Adds points to the score and says so.
+// Adds points to the score and says so: "(You score 5 points.)"
 method award int points {
   score = score + points
-  print "[Your score has gone up by " print points
-  if points == 1 print " point.]\n" else print " points.]\n"
+  print "(You score " print points
+  if points == 1 print " point.)\n" else print " points.)\n"
 }
 
 // Ends the game with a closing line and the score.
@@ -262,7 +264,7 @@ method begin {
 
 method int do_examine object thing {
   if thing description == no_text {
-    print "You see nothing special about " thing say_the print ".\n"
+    print "You find nothing unusual about " thing say_the print ".\n"
   } else {
     print thing description print "\n"
   }
@@ -279,7 +281,7 @@ method int do_examine object thing {
 
 method int do_take object thing {
   object h
-  if thing == this or thing == player { print "That would be quite a trick.\n" return 0 }
+  if thing == this or thing == player { print "Nobody can carry themselves.\n" return 0 }
   if thing location == this {
     this tell "already have " ("already has ") thing say_the print ".\n"
     return 0
@@ -421,6 +423,6 @@ method int do_inventory {
 }
 
 method int do_wait {
-  if this == player print "Time passes.\n" else { this say_cap_the print " waits.\n" }
+  this tell "wait a while.\n" ("waits a while.\n")
   return 1
 }
