@@ -194,14 +194,12 @@ op_JMP:
   DISPATCH();
 op_JF:
   if (int_of(*--s) == 0) {
-    JUMP();
-    DISPATCH();
+    TAKE_JUMP();
   }
   NEXT();
 op_JT:
   if (int_of(*--s) != 0) {
-    JUMP();
-    DISPATCH();
+    TAKE_JUMP();
   }
   NEXT();
 op_INT:
@@ -603,14 +601,12 @@ op_MODI:
 #undef JUMP_IF
 op_JEXISTSL:
   if (objects.exists(bp[pc->a])) {
-    JUMP();
-    DISPATCH();
+    TAKE_JUMP();
   }
   NEXT();
 op_JNEXISTSL:
   if (!objects.exists(bp[pc->a])) {
-    JUMP();
-    DISPATCH();
+    TAKE_JUMP();
   }
   NEXT();
 op_JMODEQ:

@@ -342,6 +342,35 @@ TEST_P(Vm, ComparisonsFollowedByAJump) {
   }
 }
 
+TEST_P(Vm, ConditionalJumpsWithoutAComparison) {
+  // JF and JT after a value that no comparison made (NOT of a local), and after EXISTS of a
+  // local's object, in both shapes of a jump.
+  for (int v : {0, 1, 7}) {
+    for (bool exists : {false, true}) {
+      for (Op jump : {O::JF, O::JT}) {
+        for (bool on_object : {false, true}) {
+          for (const JumpShape& shape : jump_shapes(jump)) {
+            SCOPED_TRACE(testing::Message() << (on_object ? (exists ? "an object" : "null") : "not ") << v << " "
+                                            << opcode_table[static_cast<int>(jump)].name << ", then "
+                                            << shape.code.size());
+            gamefile::GameFile g = base_game();
+            g.strings.push_back("J");
+            g.strings.push_back("N");
+            g.methods[0].locals = {INT, INT, INT, OBJECT};
+            std::vector<Ins> code = set_local(0, {{O::INT, v}});
+            if (exists) code = code + set_local(3, {{O::CREATE, 0}});
+            code = code + (on_object ? local(3) + std::vector<Ins>{{O::EXISTS}} : local(0) + std::vector<Ins>{{O::NOT}});
+            g.methods[0].code = instructions(code + shape.code);
+            load(g);
+            bool holds = on_object ? exists : v == 0;
+            EXPECT_EQ(run_init(), holds == (jump == O::JT) ? shape.taken : shape.not_taken);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_P(Vm, RemainderComparedBeforeAJump) {
   // if a % m == k (and !=), before JF and JT, for dividends and moduli of both signs, in both
   // shapes of a jump.
