@@ -467,10 +467,14 @@ op_STORETHISPROPO:
   VARIABLE_AND_CONSTANT(ADIVI, ap, v / c)
   VARIABLE_AND_CONSTANT(AMODI, ap, v % c)
 #undef VARIABLE_AND_CONSTANT
-#define VARIABLE_OPERAND(name, variables, op) \
-  op_##name:                                 \
+#define VARIABLE_OPERAND(name, variables, op)                  \
+  op_##name:                                                  \
   s[-1] = make_int(int_of(s[-1]) op int_of(variables[pc->b])); \
-  NEXT();
+  NEXT();                                                     \
+  op_##name##RETURN:                                          \
+  value = make_int(int_of(*--s) op int_of(variables[pc->b])); \
+  CHECK_BALANCED();                                           \
+  goto leave;
   VARIABLE_OPERAND(ADDL, bp, +)
   VARIABLE_OPERAND(SUBL, bp, -)
   VARIABLE_OPERAND(MULL, bp, *)

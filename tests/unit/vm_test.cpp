@@ -510,6 +510,27 @@ TEST_P(Vm, CallsAndReturns) {
   EXPECT_EQ(run_init(), "1 9 7 8 -8 ");
   EXPECT_EQ(game().sp, 0);
 
+  // return a op b, with b an argument or a local set to it (one instruction with the return
+  // when fused), for 7 and 3, and for 300 and 300, whose product wraps around in 16 bits.
+  std::vector<gamefile::Method> returns;
+  for (Op op : {O::ADD, O::SUB, O::MUL}) {
+    returns.push_back(method(INT,
+                             std::vector<Ins>{{O::REFARG, 0}, {O::DEREF}, {O::REFARG, 1}, {O::DEREF}, {op}, {O::RETFUNC}},
+                             {{INT, -1}, {INT, -1}}));
+    returns.push_back(method(INT,
+                             set_local(0, std::vector<Ins>{{O::REFARG, 1}, {O::DEREF}}) +
+                                 std::vector<Ins>{{O::REFARG, 0}, {O::DEREF}, {O::REFLOCALVAR, 0}, {O::DEREF}, {op},
+                                                  {O::RETFUNC}},
+                             {{INT, -1}, {INT, -1}}, {INT}));
+  }
+  init.clear();
+  for (int k = 1; k <= 6; ++k)
+    for (int a : {7, 300})
+      init = init + print_int(local(0) + std::vector<Ins>{{O::INT, a}, {O::INT, a == 7 ? 3 : 300}, {O::CALLFUNC, k}});
+  load(game_with_methods(init, returns));
+  EXPECT_EQ(run_init(), "10 600 10 600 4 0 4 0 21 24464 21 24464 ");
+  EXPECT_EQ(game().sp, 0);
+
   // A call to an object destroyed since the last call to it runs nothing and yields scratch
   // (7 here), whether a method it called or the caller itself destroyed it.
   gamefile::Method answer = method(INT, {{O::INT, 42}, {O::RETFUNC}});
