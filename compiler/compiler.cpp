@@ -2,21 +2,38 @@
 
 #include <cstdarg>
 
-Compiler::Compiler(std::string source, std::FILE* messages) : Compiler(Source(std::move(source)), messages) {}
+namespace {
 
-Compiler::Compiler(Source source, std::FILE* messages) : lexer(names, std::move(source)), diagnostics(messages) {}
+const char* label_of(const SourceName* file) { return file == nullptr ? nullptr : file->label.c_str(); }
+
+}  // namespace
+
+Compiler::Compiler(std::string source, std::FILE* messages, IncludeSettings settings)
+    : Compiler(Source(std::move(source)), messages, std::move(settings)) {}
+
+Compiler::Compiler(Source source, std::FILE* messages, IncludeSettings settings)
+    : lexer(names, std::move(source)), diagnostics(messages), include_settings(std::move(settings)),
+      included(include_settings.main_path) {}
 
 void Compiler::error(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  diagnostics.error(lexer.line(), format, args);
+  diagnostics.error(lexer.line(), label_of(lexer.source_name()), format, args);
   va_end(args);
 }
 
 void Compiler::fatal(const char* format, ...) {
+  if (token() == T_INCLUDE)
+    fatal_at(value().directive_line, lexer.source_name(), "#include must stand where a declaration may start");
   std::va_list args;
   va_start(args, format);
-  diagnostics.fatal(lexer.line(), format, args);
+  diagnostics.fatal(lexer.line(), label_of(lexer.source_name()), format, args);
+}
+
+void Compiler::fatal_at(int line, const SourceName* file, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  diagnostics.fatal(line, label_of(file), format, args);
 }
 
 void Compiler::refuse_token() {

@@ -12,15 +12,17 @@
 
 #include "compiler/codegen.h"
 #include "compiler/diagnostics.h"
+#include "compiler/include.h"
 #include "compiler/lexer.h"
 #include "compiler/names.h"
 #include "compiler/nesting.h"
 #include "compiler/tables.h"
 
 struct Compiler {
-  // A compilation of the source's bytes, reporting to messages.
-  Compiler(std::string source, std::FILE* messages);
-  Compiler(Source source, std::FILE* messages);
+  // A compilation of the source's bytes, reporting to messages, its `#include` directives
+  // searched as the settings say.
+  Compiler(std::string source, std::FILE* messages, IncludeSettings settings = {});
+  Compiler(Source source, std::FILE* messages, IncludeSettings settings = {});
   Compiler(const Compiler&) = delete;
   Compiler& operator=(const Compiler&) = delete;
 
@@ -30,10 +32,16 @@ struct Compiler {
   Tables tables;
   CodeGen code;
   Nesting nesting;
+  IncludeSettings include_settings;
+  IncludedFiles included;
 
-  // Diagnostics at the line the scan has reached.
+  // Diagnostics at the line the scan has reached, in the file it is in. A fatal error met on
+  // an `#include` that stands inside a declaration is reported as that.
   void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
   [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A fatal error at a line of a given file (null: the main source).
+  [[noreturn]] void fatal_at(int line, const SourceName* file, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
 
   // The current token.
   int token() const { return lexer.token(); }

@@ -122,9 +122,33 @@ void class_declaration(Compiler& c) {
   c.tables.add_class(std::move(record));
 }
 
-// source = { declaration }, with the first token read.
+// include = "#include" string, with the current token on "#include": the named file's text
+// is read next, unless the compilation has read that file already.
+void include_directive(Compiler& c) {
+  const int line = c.value().directive_line;
+  const SourceName* const file = c.lexer.source_name();
+  c.next_token();
+  if (c.token() != T_STRING) c.fatal_at(line, file, "File name expected after #include");
+  const std::string name(c.value().text);
+  FoundInclude found = find_include(c.include_settings, file, name);
+  if (found.stream == nullptr) c.fatal_at(line, file, "Can't open include file \"%s\"", name.c_str());
+  if (!c.included.first_reading(found.name.path)) {
+    std::fclose(found.stream);
+    c.next_token();
+    return;
+  }
+  const SourceName* kept = c.included.keep(std::move(found.name));
+  c.lexer.push_source(Source(found.stream, kept->path.c_str()), kept);
+  c.next_token();
+}
+
+// source = { declaration | include }, with the first token read.
 void compile_declarations(Compiler& c) {
   while (c.token() != T_EOF) {
+    if (c.token() == T_INCLUDE) {
+      include_directive(c);
+      continue;
+    }
     if (c.token() != T_IDENT) c.fatal("Variable, method or class definition expected");
     if (c.is_type_keyword()) {
       Variable global = variable_declaration(c);

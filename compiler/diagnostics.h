@@ -1,6 +1,7 @@
 // The compiler's two reporters of source problems. Each diagnostic is one line on the message
 // stream: "Error line %d: " or "Fatal Error line %d: ", the message, a line feed. The line is
-// given by the caller (the line the scan has reached).
+// given by the caller (the line the scan has reached), and so is the file: for a line of an
+// included file, the line number is followed by ` in "FILE"`.
 #pragma once
 
 #include <cstdarg>
@@ -13,15 +14,15 @@ class Diagnostics {
   explicit Diagnostics(std::FILE* messages) : messages_(messages) {}
 
   // Reports an ordinary error and returns; compilation goes on.
-  void error(int line, const char* format, std::va_list args);
+  void error(int line, const char* file, const char* format, std::va_list args);
   // Reports a fatal error and ends the program with exit status 1.
-  [[noreturn]] void fatal(int line, const char* format, std::va_list args);
+  [[noreturn]] void fatal(int line, const char* file, const char* format, std::va_list args);
 
   // True once any ordinary error was reported: the exit status, and whether the game file is kept.
   bool failed() const { return failed_; }
 
  private:
-  void report(const char* kind, int line, const char* format, std::va_list args);
+  void report(const char* kind, int line, const char* file, const char* format, std::va_list args);
 
   std::FILE* messages_;
   bool failed_ = false;

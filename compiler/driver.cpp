@@ -46,8 +46,9 @@ int compile_and_write(void* data, std::size_t stack_size) {
   return status;
 }
 
-int compile_game(Source source, const std::string& game, std::FILE* messages, bool ends_program) {
-  Compiler compiler(std::move(source), messages);
+int compile_game(Source source, const std::string& game, std::FILE* messages, IncludeSettings settings,
+                 bool ends_program) {
+  Compiler compiler(std::move(source), messages, std::move(settings));
   CompileJob job{compiler, game, ends_program};
   // The parser recurses as deeply as the source nests, so it runs on a stack sized for it.
   return run_on_own_stack(compiler_stack_size(compiler.lexer.size()), compile_and_write, &job);
@@ -55,12 +56,12 @@ int compile_game(Source source, const std::string& game, std::FILE* messages, bo
 
 }  // namespace
 
-int compile_game(std::string source, const std::string& game, std::FILE* messages) {
-  return compile_game(Source(std::move(source)), game, messages);
+int compile_game(std::string source, const std::string& game, std::FILE* messages, IncludeSettings settings) {
+  return compile_game(Source(std::move(source)), game, messages, std::move(settings));
 }
 
-int compile_game(Source source, const std::string& game, std::FILE* messages) {
-  return compile_game(std::move(source), game, messages, false);
+int compile_game(Source source, const std::string& game, std::FILE* messages, IncludeSettings settings) {
+  return compile_game(std::move(source), game, messages, std::move(settings), false);
 }
 
 int run_compiler(int argc, char** argv) {
@@ -69,7 +70,15 @@ int run_compiler(int argc, char** argv) {
   static char out_buffer[1 << 16];
   std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
   std::printf("%s\n", UMVIR_BANNER("compiler"));
-  if (argc != 2 || std::strcmp(argv[1], "?") == 0) fatal("Usage: umc filename");
-  std::string source = add_extension(argv[1], ".s");
-  return compile_game(Source(source.c_str()), game_file_name(argv[1]), stdout, true);
+  IncludeSettings settings;
+  int first = 1;  // the first argument after the options
+  while (first + 1 < argc && std::strcmp(argv[first], "-I") == 0) {
+    settings.dirs.emplace_back(argv[first + 1]);
+    first += 2;
+  }
+  if (argc - first != 1 || std::strcmp(argv[first], "?") == 0) fatal("Usage: umc filename");
+  std::string source = add_extension(argv[first], ".s");
+  settings.main_path = source;
+  settings.library = library_folder();
+  return compile_game(Source(source.c_str()), game_file_name(argv[first]), stdout, std::move(settings), true);
 }

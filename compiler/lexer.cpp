@@ -36,16 +36,60 @@ bool is_space(int c) { return (char_class(c) & SPACE) != 0; }
 
 Lexer::Lexer(Names& names, std::string source) : Lexer(names, Source(std::move(source))) {}
 
-Lexer::Lexer(Names& names, Source source) : names_(names), source_(std::move(source)) {
-  data_ = source_.data();
-  end_ = source_.end();
+Lexer::Lexer(Names& names, Source source) : names_(names), main_(std::move(source)), source_(&main_) {
+  data_ = source_->data();
+  end_ = source_->end();
   next_char();
 }
 
+void Lexer::push_source(Source source, const SourceName* name) {
+  outer_.push_back(Outer{position_, ch_, line_, label_});
+  included_.push_back(std::make_unique<Source>(std::move(source)));
+  source_ = included_.back().get();
+  label_ = name;
+  data_ = source_->data();
+  end_ = source_->end();
+  position_ = 0;
+  line_ = 1;
+  next_char();
+}
+
+bool Lexer::pop_source() {
+  if (outer_.empty()) return false;
+  const Outer outer = outer_.back();
+  outer_.pop_back();
+  included_.pop_back();
+  source_ = included_.empty() ? &main_ : included_.back().get();
+  data_ = source_->data();
+  end_ = source_->end();
+  position_ = outer.position;
+  ch_ = outer.ch;
+  line_ = outer.line;
+  label_ = outer.label;
+  return true;
+}
+
+bool Lexer::scan_include() {
+  read_ahead();
+  static constexpr std::string_view word = "include";
+  if (end_ - position_ < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char c = data_[position_ + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != word[i]) return false;
+  }
+  std::size_t after = position_ + word.size();
+  if (after < end_ && (byte_class(data_[after]) & (LETTER | DIGIT | UNDERSCORE)) != 0) return false;
+  value_.directive_line = line_;
+  token_ = T_INCLUDE;
+  next_char_at(after);
+  return true;
+}
+
 void Lexer::next_char_reading() {
-  while (position_ == end_ && !source_.complete()) {
-    position_ -= source_.read_more(position_ > 0 ? position_ - 1 : 0);
-    end_ = source_.end();
+  while (position_ == end_ && !source_->complete()) {
+    position_ -= source_->read_more(position_ > 0 ? position_ - 1 : 0);
+    end_ = source_->end();
   }
   if (position_ < end_) {
     next_char();
@@ -55,9 +99,9 @@ void Lexer::next_char_reading() {
 }
 
 void Lexer::read_ahead() {
-  while (!source_.complete() && end_ - position_ < text_size) {
-    position_ -= source_.read_more(position_ > 0 ? position_ - 1 : 0);
-    end_ = source_.end();
+  while (!source_->complete() && end_ - position_ < text_size) {
+    position_ -= source_->read_more(position_ > 0 ? position_ - 1 : 0);
+    end_ = source_->end();
   }
 }
 
@@ -195,10 +239,15 @@ void Lexer::next_token() {
     switch (ch_) {
       case '"':
         scan_string();
+        if (token_ == T_EOF && pop_source()) continue;
         return;
       case -1:
+        if (pop_source()) continue;
         token_ = T_EOF;
         return;
+      case '#':
+        if (scan_include()) return;
+        return fail(LexError::BAD_CHARACTER, '#');
       case '/':
         next_char();
         if (ch_ == '/') {
@@ -207,19 +256,18 @@ void Lexer::next_token() {
         }
         if (ch_ == '*') {
           next_char();
-          for (;;) {
-            if (ch_ == -1) {
-              token_ = T_EOF;
-              return;
-            }
+          // A comment still open at the end of a text ends with it (the loop takes the end).
+          while (ch_ != -1) {
             if (ch_ == '*') {
               next_char();
-              if (ch_ == '/') break;
+              if (ch_ == '/') {
+                next_char();
+                break;
+              }
               continue;  // the character after a '*' is examined again
             }
             next_char();
           }
-          next_char();
           continue;
         }
         token_ = '/';

@@ -8,13 +8,22 @@
 //
 // The lexer reports nothing itself: a token it cannot take is the token T_ERROR, with the
 // reason in its value, and the scan stops there (the line stays where the fault was found).
+//
+// `#include`, in any case of its letters and followed by a character that cannot continue a
+// name, is the token T_INCLUDE; any other `#` is a bad character, as it always was. The parser
+// may then start reading another source where the scan stands (push_source): its tokens come
+// next, with lines counted from 1 in it, and at its end the scan goes on where it stood. The
+// end of an included text ends a token or comment still open in it, as the end of the main
+// text does.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compiler/names.h"
 #include "compiler/source.h"
@@ -25,6 +34,7 @@ enum Token : int {
   T_IDENT = 0,
   T_NUMBER = 1,
   T_STRING = 2,
+  T_INCLUDE = 3,
   T_EQ = 0x3D3D,
   T_LE = 0x3C3D,
   T_GE = 0x3E3D,
@@ -41,6 +51,7 @@ struct TokenValue {
   std::string_view text;
   LexError error = LexError::NONE;  // T_ERROR
   int bad_character = 0;            // T_ERROR with BAD_CHARACTER: the byte refused
+  int directive_line = 0;           // T_INCLUDE: the line its `#` stands on
 };
 
 class Lexer {
@@ -54,14 +65,21 @@ class Lexer {
 
   void next_token();
   // Gives the source's text back once the last token (T_EOF) is read.
-  void release_source() { source_.release(); }
+  void release_source() { source_->release(); }
 
   int token() const { return token_; }
   const TokenValue& value() const { return value_; }
   int line() const { return line_; }
+  // The included file the scan is in (its names kept by the caller while the scan is in it);
+  // null in the main source.
+  const SourceName* source_name() const { return label_; }
+
+  // Reads source next, from its first character, before what follows the current token; the
+  // current token stays as it is until next_token.
+  void push_source(Source source, const SourceName* name);
   // No less than the length of the source text, carriage returns dropped: that length for a
   // text in memory, the file's size for a file.
-  std::size_t size() const { return source_.size_bound(); }
+  std::size_t size() const { return main_.size_bound(); }
 
  private:
   // The longest token text, and one byte more, that a token may have.
@@ -97,9 +115,24 @@ class Lexer {
   void scan_number();
   void fail(LexError error, int character = 0);
   void scan_string();
+  // At the end of an included text: goes back to the text that included it, the scan where it
+  // stood. False in the main text, whose end is the end of the whole source.
+  bool pop_source();
+  // Whether the lookahead `#` starts `#include`; consumes it when it does.
+  bool scan_include();
+
+  // A text the scan left for an included one, and where in it the scan stood.
+  struct Outer {
+    std::size_t position;
+    int ch;
+    int line;
+    const SourceName* label;
+  };
 
   Names& names_;
-  Source source_;
+  Source main_;
+  std::vector<std::unique_ptr<Source>> included_;  // the included texts being read, innermost last
+  Source* source_;                                 // the text being read: main_ or the innermost
   const char* data_ = nullptr;  // the source's text
   std::size_t end_ = 0;         // bytes of it read so far
   std::size_t position_ = 0;    // the byte after the lookahead
@@ -108,4 +141,6 @@ class Lexer {
   int token_ = T_EOF;   // kind of the current token: a Token or a one-character operator
   TokenValue value_;
   std::array<char, text_size> text_{};
+  const SourceName* label_ = nullptr;  // the included file being read; null in the main text
+  std::vector<Outer> outer_;     // the texts that include the one read, innermost last
 };

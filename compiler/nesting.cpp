@@ -10,8 +10,12 @@ namespace {
 // inside to the next), and a level that appends code (a call argument, the operand of `random`
 // or `object`, a statement inside `if`, `while` or `do`). Unoptimised and sanitized frames are
 // many times larger than optimised ones: there every access to the compiler object through a
-// reference is checked and spilled.
-#if defined(UMVIR_SANITIZED) || !defined(__OPTIMIZE__)
+// reference is checked and spilled. Clang's optimised sanitized frames (the tests' build) take
+// about 480 bytes a parenthesis and 830 a level; g++'s about 1900 and 2300.
+#if defined(UMVIR_SANITIZED) && defined(__OPTIMIZE__) && defined(__clang__)
+constexpr std::size_t parenthesis_bytes = 640;
+constexpr std::size_t code_level_bytes = 1024;
+#elif defined(UMVIR_SANITIZED) || !defined(__OPTIMIZE__)
 constexpr std::size_t parenthesis_bytes = 2816;
 constexpr std::size_t code_level_bytes = 4096;
 #else

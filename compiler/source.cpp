@@ -62,8 +62,9 @@ Source::Source(std::string bytes) : text_(std::move(bytes)) {
   end_ = bound_ = text_.size();
 }
 
-Source::Source(const char* name) : name_(name) {
-  stream_ = checked_fopen(name, "r");
+Source::Source(const char* name) : Source(checked_fopen(name, "r"), name) {}
+
+Source::Source(std::FILE* stream, const char* name) : stream_(stream), name_(name) {
   struct stat info {};
   if (::fstat(::fileno(stream_), &info) != 0 || !S_ISREG(info.st_mode)) {
     text_ = read_whole(stream_, name);

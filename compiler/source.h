@@ -14,6 +14,12 @@
 #include <cstdio>
 #include <string>
 
+// How an included source is known: the path it was opened by, and its name in messages.
+struct SourceName {
+  std::string path;
+  std::string label;
+};
+
 class Source {
  public:
   // The bytes of a source already read.
@@ -21,6 +27,9 @@ class Source {
   // Opens the file (mode "r") and reads its first chunk; a file that cannot be opened or read
   // ends the program with "ERROR - Can't open file NAME in mode r".
   explicit Source(const char* name);
+  // The same for a file already opened for reading, which the source then owns; name (kept
+  // by the caller while the source lives) is the file's in messages.
+  Source(std::FILE* stream, const char* name);
   Source(Source&& other) noexcept;
   Source(const Source&) = delete;
   Source& operator=(const Source&) = delete;

@@ -302,6 +302,11 @@ void translate_code(const Program& program, const Method& m, bool fusion, Scratc
       o = VmOp{code(first == Op::REFLOCALVAR ? VM_LADDI : VM_AADDI, arithmetic_index(w[3], arg(i + 2))), 2,
                static_cast<std::int16_t>(arg(i)), arg(i + 2), 0};
       length = 4;
+    } else if ((first == Op::REFLOCALVAR || first == Op::REFARG) && run(i, 4) && w[1] == vm_code(Op::DEREF) &&
+               arithmetic_index(w[2], 0) >= 0 && arithmetic_index(w[2], 0) <= 2 && w[3] == vm_code(Op::RETFUNC)) {
+      o = VmOp{code(first == Op::REFLOCALVAR ? VM_ADDLRETURN : VM_ADDARETURN, arithmetic_index(w[2], 0)), 1, 0,
+               arg(i), 0};
+      length = 4;
     } else if ((first == Op::REFLOCALVAR || first == Op::REFARG) && run(i, 3) && w[1] == vm_code(Op::DEREF) &&
                arithmetic_index(w[2], 0) >= 0) {
       o = VmOp{code(first == Op::REFLOCALVAR ? VM_ADDL : VM_ADDA, arithmetic_index(w[2], 0)), 1, 0, arg(i), 0};
@@ -463,7 +468,7 @@ unsigned uses(std::uint8_t code) {
   if (code == VM_STORELOCAL || code == VM_STOREARG || (code >= VM_ADDTOLOCAL && code <= VM_MULTOLOCAL) ||
       code == VM_RETURNLOCAL || code == VM_RETURNARG)
     return uses_a;
-  if (code == VM_RETURNINT) return uses_b;
+  if (code == VM_RETURNINT || (code >= VM_ADDLRETURN && code <= VM_MULARETURN)) return uses_b;
   if (code == VM_MOVELOCAL || code == VM_LOADLOCAL2 || code == VM_LOCALNEXT) return uses_a | uses_b;
   if (code >= VM_LOCALFROMPROP && code <= VM_MULLL) return uses_a | uses_b | uses_c;
   if (code >= VM_JEQ && code <= VM_JLE) return uses_target;

@@ -194,14 +194,12 @@ op_JMP:
   DISPATCH();
 op_JF:
   if (int_of(*--s) == 0) {
-    JUMP();
-    DISPATCH();
+    TAKE_JUMP();
   }
   NEXT();
 op_JT:
   if (int_of(*--s) != 0) {
-    JUMP();
-    DISPATCH();
+    TAKE_JUMP();
   }
   NEXT();
 op_INT:
@@ -469,10 +467,14 @@ op_STORETHISPROPO:
   VARIABLE_AND_CONSTANT(ADIVI, ap, v / c)
   VARIABLE_AND_CONSTANT(AMODI, ap, v % c)
 #undef VARIABLE_AND_CONSTANT
-#define VARIABLE_OPERAND(name, variables, op) \
-  op_##name:                                 \
+#define VARIABLE_OPERAND(name, variables, op)                  \
+  op_##name:                                                  \
   s[-1] = make_int(int_of(s[-1]) op int_of(variables[pc->b])); \
-  NEXT();
+  NEXT();                                                     \
+  op_##name##RETURN:                                          \
+  value = make_int(int_of(*--s) op int_of(variables[pc->b])); \
+  CHECK_BALANCED();                                           \
+  goto leave;
   VARIABLE_OPERAND(ADDL, bp, +)
   VARIABLE_OPERAND(SUBL, bp, -)
   VARIABLE_OPERAND(MULL, bp, *)
@@ -603,14 +605,12 @@ op_MODI:
 #undef JUMP_IF
 op_JEXISTSL:
   if (objects.exists(bp[pc->a])) {
-    JUMP();
-    DISPATCH();
+    TAKE_JUMP();
   }
   NEXT();
 op_JNEXISTSL:
   if (!objects.exists(bp[pc->a])) {
-    JUMP();
-    DISPATCH();
+    TAKE_JUMP();
   }
   NEXT();
 op_JMODEQ:

@@ -142,6 +142,7 @@ TEST(CompilerLimits, NestingWithinTheLimitsCompiles) {
       {"a million nested ifs", repeat("if 1 ", 1000000) + "exit", too_deep, 1},
       {"a call chain a million deep", "print " + repeat("this f ", 1000000) + "1", too_deep, 1},
       {"a million nested random", "print " + repeat("random ", 1000000) + "6", too_deep, 1},
+      {"a million nested random with parentheses", "print " + repeat("random (", 1000000) + "6", too_deep, 1},
       // The shell's stack limit does not reach the compiler's own stack.
       {"2000 nested parentheses on a 64 KiB stack", nested_parens(2000), "", 0, "ulimit -s 64 && "},
       {"a call chain 3000 deep on a 64 KiB stack", "print " + repeat("this f ", 3000) + "1", "", 0, "ulimit -s 64 && "},

@@ -213,4 +213,47 @@ TEST(Compiler, PackedCodeKeepsEveryInstruction) {
   EXPECT_TRUE(unpacked.empty());
 }
 
+// umc finds the kit's library folder relative to its own executable: share/umvir/lib under the
+// prefix of an installed program, lib/ of the source tree for one in build/bin/. A file found
+// there is named in messages by its path under the folder, and a file beside the source still
+// comes first.
+TEST(Compiler, LibraryFolderBesideTheExecutable) {
+  Scratch scratch;
+  const struct {
+    const char* name;
+    const char* program;  // where umc is put, under the scratch folder
+    const char* library;  // the library folder for it
+  } layouts[] = {
+      {"installed", "prefix/bin/umc", "prefix/share/umvir/lib"},
+      {"source tree", "tree/build/bin/umc", "tree/lib"},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const fs::path program = scratch.dir / layout.program, library = scratch.dir / layout.library;
+    fs::create_directories(program.parent_path());
+    fs::create_directories(library / "parts");
+    fs::copy_file(UMVIR_BIN_DIR "/umc", program, fs::copy_options::overwrite_existing);
+    std::ofstream(library / "kit.s") << "property int p\nclass thing { {thing} }\n#include \"parts/bad.s\"\n";
+    std::ofstream(library / "parts" / "bad.s") << "int g\nmethod m { g = \"s\" }\n";
+    const fs::path game = scratch.dir / "game";
+    fs::create_directories(game);
+    std::ofstream(game / "main.s") << "#include \"kit.s\"\nmethod init { }\n";
+    auto umc = [&] {
+      std::string command = "cd '" + game.string() + "' && '" + program.string() + "' main";
+      std::string out;
+      std::FILE* pipe = popen(command.c_str(), "r");
+      char buffer[4096];
+      for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+      pclose(pipe);
+      return out;
+    };
+    EXPECT_EQ(umc(), banner + "Error line 3 in \"parts/bad.s\": Different types in assignment\n");
+    // A file of the same name beside the source is found first.
+    std::ofstream(game / "kit.s") << "property int p\nclass thing { {thing} }\n";
+    EXPECT_EQ(umc(), banner);
+    EXPECT_TRUE(fs::exists(game / "main"));
+    fs::remove_all(game);
+  }
+}
+
 }  // namespace

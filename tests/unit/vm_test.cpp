@@ -342,6 +342,35 @@ TEST_P(Vm, ComparisonsFollowedByAJump) {
   }
 }
 
+TEST_P(Vm, ConditionalJumpsWithoutAComparison) {
+  // JF and JT after a value that no comparison made (NOT of a local), and after EXISTS of a
+  // local's object, in both shapes of a jump.
+  for (int v : {0, 1, 7}) {
+    for (bool exists : {false, true}) {
+      for (Op jump : {O::JF, O::JT}) {
+        for (bool on_object : {false, true}) {
+          for (const JumpShape& shape : jump_shapes(jump)) {
+            SCOPED_TRACE(testing::Message() << (on_object ? (exists ? "an object" : "null") : "not ") << v << " "
+                                            << opcode_table[static_cast<int>(jump)].name << ", then "
+                                            << shape.code.size());
+            gamefile::GameFile g = base_game();
+            g.strings.push_back("J");
+            g.strings.push_back("N");
+            g.methods[0].locals = {INT, INT, INT, OBJECT};
+            std::vector<Ins> code = set_local(0, {{O::INT, v}});
+            if (exists) code = code + set_local(3, {{O::CREATE, 0}});
+            code = code + (on_object ? local(3) + std::vector<Ins>{{O::EXISTS}} : local(0) + std::vector<Ins>{{O::NOT}});
+            g.methods[0].code = instructions(code + shape.code);
+            load(g);
+            bool holds = on_object ? exists : v == 0;
+            EXPECT_EQ(run_init(), holds == (jump == O::JT) ? shape.taken : shape.not_taken);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_P(Vm, RemainderComparedBeforeAJump) {
   // if a % m == k (and !=), before JF and JT, for dividends and moduli of both signs, in both
   // shapes of a jump.
@@ -479,6 +508,27 @@ TEST_P(Vm, CallsAndReturns) {
   for (int a : {1, 2, 3, 4, 0}) init = init + print_int(local(0) + std::vector<Ins>{{O::INT, a}, {O::CALLFUNC, 1}});
   load(game_with_methods(init, {pick}));
   EXPECT_EQ(run_init(), "1 9 7 8 -8 ");
+  EXPECT_EQ(game().sp, 0);
+
+  // return a op b, with b an argument or a local set to it (one instruction with the return
+  // when fused), for 7 and 3, and for 300 and 300, whose product wraps around in 16 bits.
+  std::vector<gamefile::Method> returns;
+  for (Op op : {O::ADD, O::SUB, O::MUL}) {
+    returns.push_back(method(INT,
+                             std::vector<Ins>{{O::REFARG, 0}, {O::DEREF}, {O::REFARG, 1}, {O::DEREF}, {op}, {O::RETFUNC}},
+                             {{INT, -1}, {INT, -1}}));
+    returns.push_back(method(INT,
+                             set_local(0, std::vector<Ins>{{O::REFARG, 1}, {O::DEREF}}) +
+                                 std::vector<Ins>{{O::REFARG, 0}, {O::DEREF}, {O::REFLOCALVAR, 0}, {O::DEREF}, {op},
+                                                  {O::RETFUNC}},
+                             {{INT, -1}, {INT, -1}}, {INT}));
+  }
+  init.clear();
+  for (int k = 1; k <= 6; ++k)
+    for (int a : {7, 300})
+      init = init + print_int(local(0) + std::vector<Ins>{{O::INT, a}, {O::INT, a == 7 ? 3 : 300}, {O::CALLFUNC, k}});
+  load(game_with_methods(init, returns));
+  EXPECT_EQ(run_init(), "10 600 10 600 4 0 4 0 21 24464 21 24464 ");
   EXPECT_EQ(game().sp, 0);
 
   // A call to an object destroyed since the last call to it runs nothing and yields scratch
