@@ -34,6 +34,7 @@ struct Compiler {
   Nesting nesting;
   IncludeSettings include_settings;
   IncludedFiles included;
+  bool started = false;  // whether compile has read the first token
 
   // Diagnostics at the line the scan has reached, in the file it is in. A fatal error met on
   // an `#include` that stands inside a declaration is reported as that.

@@ -138,15 +138,19 @@ void include_directive(Compiler& c) {
     return;
   }
   const SourceName* kept = c.included.keep(std::move(found.name));
-  c.lexer.push_source(Source(found.stream, kept->path.c_str()), kept);
+  Source source(found.stream, kept->path.c_str());
+  c.nesting.source_bytes += source.size_bound();
+  c.lexer.push_source(std::move(source), kept);
   c.next_token();
 }
 
-// source = { declaration | include }, with the first token read.
-void compile_declarations(Compiler& c) {
+// source = { declaration | include }, with the first token read. False when an included file
+// made the source too long for the parser's stack (see compile).
+bool compile_declarations(Compiler& c) {
   while (c.token() != T_EOF) {
     if (c.token() == T_INCLUDE) {
       include_directive(c);
+      if (compiler_stack_size(c.nesting.source_bytes) > c.nesting.stack_request) return false;
       continue;
     }
     if (c.token() != T_IDENT) c.fatal("Variable, method or class definition expected");
@@ -166,13 +170,17 @@ void compile_declarations(Compiler& c) {
       c.fatal("Variable, method or class definition expected");
     }
   }
+  return true;
 }
 
 }  // namespace
 
-void compile(Compiler& c) {
-  c.next_token();
-  c.tables.add_global(c.names.keyword(K_PLAYER), static_cast<int>(Type::OBJECT));
-  c.tables.add_string("*NULL STRING*");
-  compile_declarations(c);
+bool compile(Compiler& c) {
+  if (!c.started) {
+    c.started = true;
+    c.next_token();
+    c.tables.add_global(c.names.keyword(K_PLAYER), static_cast<int>(Type::OBJECT));
+    c.tables.add_string("*NULL STRING*");
+  }
+  return compile_declarations(c);
 }

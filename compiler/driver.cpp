@@ -32,12 +32,17 @@ struct CompileJob {
   bool ends_program;
 };
 
-// Compiles the source and writes the game file; returns the exit status.
+// What compile_and_write returns when the source outgrew the stack it ran on.
+constexpr int needs_larger_stack = -1;
+
+// Compiles the source and writes the game file; returns the exit status, or needs_larger_stack
+// when included files made the source longer than the stack asked for serves (the job is then
+// run again on a larger one, and the compilation goes on).
 int compile_and_write(void* data, std::size_t stack_size) {
   auto* job = static_cast<CompileJob*>(data);
   job->compiler.nesting.stack = StackGuard(stack_size);
   const char* game = job->game.c_str();
-  compile(job->compiler);
+  if (!compile(job->compiler)) return needs_larger_stack;
   job->compiler.lexer.release_source();
   write_game_file(job->compiler, game);
   if (job->compiler.diagnostics.failed()) remove_game_file(game);
@@ -50,8 +55,16 @@ int compile_game(Source source, const std::string& game, std::FILE* messages, In
                  bool ends_program) {
   Compiler compiler(std::move(source), messages, std::move(settings));
   CompileJob job{compiler, game, ends_program};
-  // The parser recurses as deeply as the source nests, so it runs on a stack sized for it.
-  return run_on_own_stack(compiler_stack_size(compiler.lexer.size()), compile_and_write, &job);
+  // The parser recurses as deeply as the source nests, so it runs on a stack sized for it; an
+  // included file that makes the source longer calls for a larger one (twice its length, so
+  // that a long run of includes takes few).
+  Nesting& nesting = compiler.nesting;
+  nesting.source_bytes = compiler.lexer.size();
+  nesting.stack_request = compiler_stack_size(nesting.source_bytes);
+  int status;
+  while ((status = run_on_own_stack(nesting.stack_request, compile_and_write, &job)) == needs_larger_stack)
+    nesting.stack_request = compiler_stack_size(2 * nesting.source_bytes);
+  return status;
 }
 
 }  // namespace

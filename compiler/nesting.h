@@ -28,6 +28,10 @@ inline constexpr int max_open_parentheses = 100000;
 struct Nesting {
   // The stack the parser runs on; until it is set, nothing is guarded.
   StackGuard stack;
+  // The size asked for that stack, and the bytes of source it must serve: the main file's,
+  // and every included file's once it is read.
+  std::size_t stack_request = 0;
+  std::size_t source_bytes = 0;
   int open_parentheses = 0;
   // The prefix operators "-" and "not" read but not yet applied.
   std::vector<Op> pending_prefixes;

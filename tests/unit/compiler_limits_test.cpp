@@ -42,12 +42,14 @@ struct Compiled {
 // Compiles the source with umc; shell_prefix runs first in the same shell (a ulimit, say). A
 // non-empty earlier_game is laid down as the game file before the run.
 Compiled compile_source(const std::string& source, const std::string& shell_prefix = "",
-                        const std::string& earlier_game = "") {
+                        const std::string& earlier_game = "",
+                        const std::vector<std::pair<std::string, std::string>>& included = {}) {
   static int serial = 0;
   fs::path dir = fs::temp_directory_path() / ("umvir-limits-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
   fs::create_directories(dir);
   std::ofstream(dir / "game.s", std::ios::binary) << source;
   if (!earlier_game.empty()) std::ofstream(dir / "game", std::ios::binary) << earlier_game;
+  for (const auto& [name, text] : included) std::ofstream(dir / name, std::ios::binary) << text;
   // Every compilation owns what it allocates, so a sanitizer build of umc leaks nothing, even
   // when a fatal error ends it: its leak check is on.
   std::string command = "cd '" + dir.string() + "' && " + shell_prefix + "ASAN_OPTIONS=detect_leaks=1 '" UMVIR_BIN_DIR
@@ -155,6 +157,30 @@ TEST(CompilerLimits, NestingWithinTheLimitsCompiles) {
     EXPECT_EQ(result.out, banner + c.expected);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.game_exists, c.status == 0);
+  }
+}
+
+// An included file nests as deeply as the same text in one file: the parser's stack grows with
+// the files read. Method m is the whole of deep.s, included by main or through another file.
+TEST(CompilerLimits, NestingInIncludedFilesReachesTheSameLimits) {
+  const NestingCase cases[] = {
+      {"parentheses at the limit", nested_parens(100000), "", 0},
+      {"one parenthesis over the limit", nested_parens(100001),
+       "Fatal Error line 1 in \"deep.s\": Parentheses nested too deeply\n", 1},
+      {"a million nested ifs", repeat("if 1 ", 1000000) + "exit",
+       "Fatal Error line 1 in \"deep.s\": Nesting too deep for the available stack\n", 1},
+  };
+  for (const NestingCase& c : cases) {
+    for (bool through_another : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (through_another ? ", included through another file" : ""));
+      std::vector<std::pair<std::string, std::string>> files = {{"deep.s", methods_line + c.body + "\n}\n"}};
+      if (through_another) files.push_back({"middle.s", "int m1\n#include \"deep.s\"\nint m2\n"});
+      Compiled result = compile_source(prologue + (through_another ? "#include \"middle.s\"\n" : "#include \"deep.s\"\n"),
+                                       "", "", files);
+      EXPECT_EQ(result.out, banner + c.expected);
+      EXPECT_EQ(result.status, c.status);
+      EXPECT_EQ(result.game_exists, c.status == 0);
+    }
   }
 }
 
