@@ -17,7 +17,9 @@ class cupboard { {cupboard} }
 class pie { {pie} {apple pie} }
 
 object garden
+object kitchen
 object the_door
+object the_cupboard
 object the_pie
 object the_table
 int pie_found                 // 1 once the pie has been picked up
@@ -43,6 +45,14 @@ method each_turn {
 
 #include "turns.s"
 
+// What the player can reach: what is in sight, and in the kitchen, lit or not, the door and the
+// cupboard, which can be found by touch. So the dark kitchen is no trap: whoever shuts the
+// lantern in the cupboard can feel for the cupboard or the door and open it.
+method int within_reach "There is no such thing in sight.\n" {
+  if this visible return 1
+  return player location == kitchen and (this == the_door or this == the_cupboard)
+}
+
 // The game's own verbs come before verbs.s, so they take precedence over its verbs.
 
 method hello verbs { {hello} {hi} } {
@@ -56,7 +66,13 @@ method hello verbs { {hello} {hi} } {
 
 // Orders: the gardener unlocks his own door when told to, and hands over the key. Every other
 // command, the player's own unlocking included, is carried out as the library's verb would.
-method unlock_door object thing visible object k visible verbs { {unlock thing with k} } {
+// Opening, as the library's verb does, but of what is within reach.
+method open_by_touch object thing within_reach verbs { {open thing} } {
+  if this refused return
+  if this do_open thing this end_turn
+}
+
+method unlock_door object thing within_reach object k visible verbs { {unlock thing with k} } {
   if this is gardener and thing == the_door {
     if this do_unlock thing k {
       k location = player
@@ -73,7 +89,7 @@ method unlock_door object thing visible object k visible verbs { {unlock thing w
 #include "verbs.s"
 
 method init {
-  object kitchen object o object cupboard_o object gardener_o
+  object o object gardener_o
 
   garden = create room
   garden name = "Cottage Garden"
@@ -130,20 +146,20 @@ method init {
   the_table supporter = 1
   the_table location = garden
 
-  cupboard_o = create cupboard
-  cupboard_o name = "cupboard"
-  cupboard_o description = "A tall pine cupboard."
-  cupboard_o container = 1
-  cupboard_o openable = 1
-  cupboard_o closed = 1
-  cupboard_o location = kitchen
+  the_cupboard = create cupboard
+  the_cupboard name = "cupboard"
+  the_cupboard description = "A tall pine cupboard."
+  the_cupboard container = 1
+  the_cupboard openable = 1
+  the_cupboard closed = 1
+  the_cupboard location = kitchen
 
   the_pie = create pie
   the_pie name = "apple pie"
   the_pie article = "an"
   the_pie description = "Golden, and still warm."
   the_pie portable = 1
-  the_pie location = cupboard_o
+  the_pie location = the_cupboard
 
   max_score = 10
   guests_due = 40

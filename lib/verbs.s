@@ -120,7 +120,7 @@ method verb_help verbs { {help} } {
   if this refused_always return
   if help_text != no_text { print help_text print "\n" return }
   print "Type short commands in plain English: LOOK, EXAMINE LAMP, TAKE KEY, PUT KEY IN BOX, "
-        "OPEN DOOR, NORTH or N. Speak to someone with a comma: FRIEND, HELLO. INVENTORY (I) "
+        "OPEN DOOR, NORTH or N. Give someone an order with a comma: ROBOT, OPEN DOOR. INVENTORY (I) "
         "lists what you carry; SAVE, RESTORE and QUIT do what they say.\n"
 }
 

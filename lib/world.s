@@ -57,23 +57,28 @@ string no_text                // never set: the unset value of every string prop
 
 // Naming helpers.
 
+// "brass key": the name, or "thing" for something the game has given no name.
+method say_name {
+  if this name == no_text print "thing" else print this name
+}
+
 // "a brass key", "an apple", "Anna".
 method say_a {
-  if this proper { print this name return }
+  if this proper { this say_name return }
   if this article == no_text print "a " else { print this article print " " }
-  print this name
+  this say_name
 }
 
 // "the brass key", "Anna".
 method say_the {
   if not this proper print "the "
-  print this name
+  this say_name
 }
 
 // "The brass key", "Anna": at the start of a sentence.
 method say_cap_the {
   if not this proper print "The "
-  print this name
+  this say_name
 }
 
 // The subject and verb of a sentence about the one acting: "You take", "The robot takes".
@@ -93,6 +98,17 @@ method int within object outer {
     h = h location
   }
   return 0
+}
+
+// The person who carries this, directly or inside anything they carry; null when nobody does.
+method object carrier {
+  object h
+  h = this location
+  while h exists {
+    if h animate return h
+    h = h location
+  }
+  return h
 }
 
 // 1 when this can be seen from inside place: it is in place, directly or through holders none
@@ -130,9 +146,11 @@ method int visible "There is no such thing in sight.\n" {
   return (this seen_in player location) or this far_side == player location
 }
 
-// Whom the player can address with a comma: a person in the same room.
+// Whom the player can address with a comma: another person in the same room, when the room can
+// be seen in. The player is not among them, so "me, look" is no order.
 method int select_addressee "You can't see anyone of that name here.\n" {
-  return this animate and this location == player location
+  return this animate and this != player and this location == player location
+     and player location lit_here
 }
 
 // Orders. Every verb asks one of these first, so that a character told to do something either
@@ -204,12 +222,23 @@ method describe_contents {
   }
 }
 
-// The description of the room this is in, as this sees it.
+// What is in or on each thing that this person carries: "The bag holds a coin."
+method describe_held {
+  object o
+  o = object 1
+  while o exists {
+    if o location == this o describe_contents
+    o = o next
+  }
+}
+
+// The description of the room this is in, as this sees it: its name (left out when it has none),
+// its description, what is there and who.
 method look_around {
   object r object o
   r = this location
   if not r lit_here { print "In the dark\nIt is too dark to see anything here.\n" return }
-  print r name print "\n"
+  if r name != no_text { print r name print "\n" }
   if r description != no_text { print r description print "\n" }
   if r count_in > 0 { print "You notice " r list_in print " here.\n" }
   o = object 1
@@ -275,6 +304,7 @@ method int do_examine object thing {
   thing describe_contents
   if thing animate and thing != player and thing count_in > 0 {
     thing say_cap_the print " is carrying " thing list_in print ".\n"
+    thing describe_held
   }
   return 1
 }
@@ -288,8 +318,8 @@ method int do_take object thing {
   }
   if thing animate { thing say_cap_the print " would not care for that.\n" return 0 }
   if not thing portable { thing say_cap_the print " won't budge.\n" return 0 }
-  h = thing location
-  if h animate {
+  h = thing carrier
+  if h exists and h != this {
     if h == player print "You won't" else { h say_cap_the print " won't" }
     print " let go of " thing say_the print ".\n"
     return 0
@@ -300,7 +330,7 @@ method int do_take object thing {
 }
 
 method int do_drop object thing {
-  if thing location != this {
+  if thing carrier != this {
     this tell "aren't carrying " ("isn't carrying ") thing say_the print ".\n"
     return 0
   }
@@ -311,22 +341,22 @@ method int do_drop object thing {
 
 // Puts thing in holder, or on it when on is 1.
 method int do_put object thing object holder int on {
-  if thing location != this {
+  if thing carrier != this {
     this tell "aren't carrying " ("isn't carrying ") thing say_the print ".\n"
     return 0
   }
   if holder == thing or holder within thing {
-    print "You can't put something inside itself.\n"
+    this tell "can't put something inside itself.\n" ("can't put something inside itself.\n")
     return 0
   }
   if on {
     if not holder supporter {
-      print "You can't put things on " holder say_the print ".\n"
+      this tell "can't put things on " ("can't put things on ") holder say_the print ".\n"
       return 0
     }
   } else {
     if not holder container {
-      print "You can't put things in " holder say_the print ".\n"
+      this tell "can't put things in " ("can't put things in ") holder say_the print ".\n"
       return 0
     }
     if holder closed { holder say_cap_the print " is closed.\n" return 0 }
@@ -411,14 +441,9 @@ method int do_go object way string dir {
 }
 
 method int do_inventory {
-  object o
   if this count_in == 0 { print "You are empty-handed.\n" return 1 }
   print "You are carrying " this list_in print ".\n"
-  o = object 1
-  while o exists {
-    if o location == this o describe_contents
-    o = o next
-  }
+  this describe_held
   return 1
 }
 
