@@ -47,7 +47,7 @@ bench: configure
 	@if [ "$$(id -u)" = 0 ] && ! command -v lua5.4 >/dev/null 2>&1; then \
 	  DEBIAN_FRONTEND=noninteractive apt-get install -y -q lua5.4 </dev/null || echo "lua5.4 could not be installed"; fi
 	cmake --build build -j $(JOBS)
-	build/bench/umvir_suite --bin build/bin --workloads bench/workloads --example examples/lighthouse.s \
+	build/bench/umvir_suite --bin build/bin --workloads bench/workloads --example bench/workloads/startup.s \
 	  --work build/bench/suite --runs $(BENCH_RUNS) \
 	  $(if $(BENCH_ONLY),--only $(BENCH_ONLY)) $(if $(BENCH_CPU),--cpu $(BENCH_CPU))
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
