@@ -9,6 +9,7 @@
 #include "compiler/writer.h"
 #include "support/banner.h"
 #include "support/checked.h"
+#include "support/help.h"
 #include "support/own_stack.h"
 #include "support/text.h"
 
@@ -83,6 +84,16 @@ int run_compiler(int argc, char** argv) {
   static char out_buffer[1 << 16];
   std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
   std::printf("%s\n", UMVIR_BANNER("compiler"));
+  answer_help_or_version(argc, argv, UMVIR_BANNER("compiler"),
+                         "Usage: umc [-I DIR]... NAME\n"
+                         "Compiles the game source NAME (NAME.s when NAME has no extension) into the\n"
+                         "game file NAME without its extension.\n"
+                         "\n"
+                         "  -I DIR     look for #include files in DIR too: after the folder of the\n"
+                         "             including file, before the kit's library folder (may repeat)\n"
+                         "  --help     show this text\n"
+                         "  --version  show the version\n",
+                         false);
   IncludeSettings settings;
   int first = 1;  // the first argument after the options
   while (first + 1 < argc && std::strcmp(argv[first], "-I") == 0) {

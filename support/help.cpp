@@ -1,0 +1,14 @@
+#include "support/help.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+void answer_help_or_version(int argc, char** argv, const char* banner, const char* help, bool show_banner) {
+  if (argc != 2) return;
+  const bool wants_help = std::strcmp(argv[1], "--help") == 0;
+  if (!wants_help && std::strcmp(argv[1], "--version") != 0) return;
+  if (show_banner) std::printf("%s\n", banner);
+  if (wants_help) std::fputs(help, stdout);
+  std::exit(0);
+}
