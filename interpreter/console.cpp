@@ -62,6 +62,7 @@ ConsoleIo ConsoleIo::standard() {
   bool at_terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   ConsoleIo io{write_stdout, nullptr, true};
   if (at_terminal) io.wait_key = wait_terminal_key;
+  io.end_line_at_end_of_input = isatty(STDOUT_FILENO) != 0;
   return io;
 }
 
@@ -345,6 +346,7 @@ bool Console::readline(char* buffer, std::size_t size) {
 
 void Console::getline() {
   if (!readline(linebuf_, LINEBUF_SIZE)) {
+    if (io_.end_line_at_end_of_input) io_.write("\n");
     std::fflush(stdout);
     std::exit(0);
   }

@@ -52,9 +52,13 @@ struct ConsoleIo {
   std::function<void(std::string_view bytes)> write;
   std::function<void()> wait_key;
   bool hold = false;
+  // Whether the end of input, which ends the program at a prompt, first ends the line the
+  // prompt stands on, so that what comes after it (a shell's prompt) starts a line of its own.
+  bool end_line_at_end_of_input = false;
 
   // Standard output, held, and a key read without echo from the terminal when standard input
-  // and output are both terminals, else none.
+  // and output are both terminals, else none; the line ended at the end of input when standard
+  // output is a terminal (a pipe or a file gets exactly what the game printed).
   static ConsoleIo standard();
 };
 

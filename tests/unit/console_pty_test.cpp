@@ -107,6 +107,23 @@ TEST(ConsoleTerminal, MoreWaitsForOneKeyWithoutEcho) {
   EXPECT_EQ(t.exit_status(), 0);
 }
 
+TEST(ConsoleTerminal, EndOfInputAtThePromptEndsItsLine) {
+  // init prints "hi\n"; at the prompt the terminal's end of input (^D) ends the program, and the
+  // line of the prompt ends first, so that the shell's prompt starts a line of its own.
+  gamefile::GameFile g = small_game();
+  g.strings = {"*NULL STRING*", "hi\n"};
+  g.methods[0].code = instructions({{O::INT, 1}, {O::PRINTSTR}});
+  GameFileOnDisk file(g);
+  Terminal t(file.path());
+  ASSERT_TRUE(t.started());
+  std::string first = t.read_until(">", 10000);
+  ASSERT_NE(first.find("hi\r\n>"), std::string::npos) << first;
+  t.type("\x04");
+  std::string rest = t.read_until("\n", 10000);
+  EXPECT_EQ(rest.find("\r\n"), 0u) << rest;
+  EXPECT_EQ(t.exit_status(), 0);
+}
+
 TEST(ConsoleTerminal, AnErrorAfterThePauseWaitsForTheKeyToo) {
   // init: for i = 0 while i < 30: print "line\n"; then 1 / 0. The message on standard error
   // comes at the terminal after all the text before it, and only once the key is pressed.
