@@ -10,13 +10,16 @@
 #               its commands on processor n. Run as root without lua5.4, it first tries to
 #               install Debian's lua5.4 package.
 #   make play   builds the programs, compiles the example game and plays it at the console
+#   make install   installs the programs, manual pages, library, examples and guides under
+#               PREFIX (default /usr/local), below DESTDIR when it is set
+#   make uninstall removes what the last make install installed (give it the same DESTDIR)
 
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 CXX ?= g++
 ASAN_CXX := $(shell command -v clang++ >/dev/null 2>&1 && echo clang++ || echo $(CXX))
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all asan test bench play clean configure configure-asan
+.PHONY: all asan test bench play install uninstall clean configure configure-asan
 
 PROGRAMS := umc umi umd
 
@@ -55,6 +58,15 @@ bench: configure
 play: all
 	cp examples/lighthouse.s build/lighthouse.s
 	cd build && bin/umc lighthouse && bin/umi lighthouse
+
+PREFIX ?= /usr/local
+
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+uninstall:
+	@if [ -f build/install_manifest.txt ]; then \
+	  while IFS= read -r file || [ -n "$$file" ]; do rm -f -- "$(DESTDIR)$$file"; done < build/install_manifest.txt; fi
 
 clean:
 	rm -rf build build-asan

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# make install's layout, as a newcomer uses it: installs the build given under a scratch DESTDIR
+# with PREFIX /usr, then compiles the starter game (which includes the library) with the
+# installed umc from a folder of its own, and checks the manual pages and --help.
+# Arguments: the build folder, the source folder.
+set -euo pipefail
+build=$1 source=$2
+scratch=$(mktemp -d)
+# cmake --install records what it installed in the build folder, where make uninstall reads it:
+# the record of the user's own make install is put back afterwards.
+manifest="$build/install_manifest.txt"
+if [ -f "$manifest" ]; then cp "$manifest" "$scratch/manifest"; fi
+finish() {
+  if [ -f "$scratch/manifest" ]; then cp "$scratch/manifest" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$scratch"
+}
+trap finish EXIT
+DESTDIR="$scratch/root" cmake --install "$build" --prefix /usr >/dev/null
+root="$scratch/root/usr"
+for f in bin/umc bin/umi bin/umd share/man/man1/umc.1 share/man/man1/umi.1 share/man/man1/umd.1 \
+         share/umvir/lib/world.s share/umvir/lib/verbs.s share/umvir/examples/starter.s \
+         share/doc/umvir/library.md; do
+  [ -e "$root/$f" ] || { echo "missing after install: $f"; exit 1; }
+done
+mkdir "$scratch/game"
+cp "$source/examples/starter.s" "$scratch/game/mine.s"
+out=$(cd "$scratch/game" && "$root/bin/umc" mine)
+[ "$out" = "UMVIR compiler version 1.0" ] || { echo "umc said: $out"; exit 1; }
+[ -f "$scratch/game/mine" ] || { echo "no game file"; exit 1; }
+printf 'look\n' | "$root/bin/umi" "$scratch/game/mine" | grep -q "Cottage Garden" || { echo "the game did not play"; exit 1; }
+"$root/bin/umd" --help | grep -q "^Usage: umd GAME" || { echo "umd --help"; exit 1; }
+echo "installed and used"
