@@ -90,9 +90,7 @@ int run_compiler(int argc, char** argv) {
                          "game file NAME without its extension.\n"
                          "\n"
                          "  -I DIR     look for #include files in DIR too: after the folder of the\n"
-                         "             including file, before the kit's library folder (may repeat)\n"
-                         "  --help     show this text\n"
-                         "  --version  show the version\n",
+                         "             including file, before the kit's library folder (may repeat)\n",
                          false);
   IncludeSettings settings;
   int first = 1;  // the first argument after the options

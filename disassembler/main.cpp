@@ -11,9 +11,7 @@ int main(int argc, char** argv) {
   answer_help_or_version(argc, argv, UMVIR_BANNER("disassembler"),
                          "Usage: umd GAME\n"
                          "Lists every section of the game file GAME on standard output.\n"
-                         "\n"
-                         "  --help     show this text\n"
-                         "  --version  show the version\n");
+                         "\n");
   if (argc != 2 || std::strcmp(argv[1], "?") == 0) fatal("%s\nUsage: umd filename", UMVIR_BANNER("disassembler"));
   // Standard output is flushed when the program exits, after main has returned (or from within
   // a fatal error), so its buffer lives as long as the program.

@@ -15,9 +15,7 @@ int main(int argc, char** argv) {
   answer_help_or_version(argc, argv, UMVIR_BANNER("interpreter"),
                          "Usage: umi GAME\n"
                          "Plays the game file GAME (as umc wrote it) at the text console.\n"
-                         "\n"
-                         "  --help     show this text\n"
-                         "  --version  show the version\n");
+                         "\n");
   if (argc != 2 || std::strcmp(argv[1], "?") == 0) fatal("%s\nUsage: umi filename", UMVIR_BANNER("interpreter"));
   // Standard output is fully buffered through the whole run; the buffer must outlive every
   // write, the flush at exit included.

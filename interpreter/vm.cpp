@@ -78,7 +78,6 @@ Cell read(Game& g, Cell ref) {
   return g.program->proptypes[property] == OBJECT ? live_or_null(g.objects, value) : value;
 }
 
-
 Cell truth(bool b) { return b ? 1 : 0; }
 
 [[noreturn]] void stack_overflow() { fatal("ERROR - Stack overflow"); }

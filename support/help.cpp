@@ -9,6 +9,11 @@ void answer_help_or_version(int argc, char** argv, const char* banner, const cha
   const bool wants_help = std::strcmp(argv[1], "--help") == 0;
   if (!wants_help && std::strcmp(argv[1], "--version") != 0) return;
   if (show_banner) std::printf("%s\n", banner);
-  if (wants_help) std::fputs(help, stdout);
+  if (wants_help) {
+    std::fputs(help, stdout);
+    std::fputs("  --help     show this text\n"
+               "  --version  show the version\n",
+               stdout);
+  }
   std::exit(0);
 }

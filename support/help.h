@@ -3,7 +3,8 @@
 // other call (a bare one, `?`, a file name) behaves as it always has.
 #pragma once
 
-// When the one argument is --help or --version, prints the help text or the banner with a
-// line feed and ends the program with status 0; otherwise returns. A program that shows its
+// When the one argument is --help or --version, prints the help text (the program's usage and
+// options, then the lines for --help and --version that every program shares) or the banner
+// with a line feed, and ends the program with status 0; otherwise returns. A program that shows its
 // banner before looking at its arguments (umc) passes show_banner false.
 void answer_help_or_version(int argc, char** argv, const char* banner, const char* help, bool show_banner = true);
