@@ -27,6 +27,10 @@ cp "$source/examples/starter.s" "$scratch/game/mine.s"
 out=$(cd "$scratch/game" && "$root/bin/umc" mine)
 [ "$out" = "UMVIR compiler version 1.0" ] || { echo "umc said: $out"; exit 1; }
 [ -f "$scratch/game/mine" ] || { echo "no game file"; exit 1; }
-printf 'look\n' | "$root/bin/umi" "$scratch/game/mine" | grep -q "Cottage Garden" || { echo "the game did not play"; exit 1; }
-"$root/bin/umd" --help | grep -q "^Usage: umd GAME" || { echo "umd --help"; exit 1; }
+# Outputs are captured whole before they are searched: grep -q stops reading at its first
+# match, and under pipefail the writer's SIGPIPE would fail the test at random.
+played=$(printf 'look\n' | "$root/bin/umi" "$scratch/game/mine")
+grep -q "Cottage Garden" <<<"$played" || { echo "the game did not play"; exit 1; }
+help=$("$root/bin/umd" --help)
+grep -q "^Usage: umd GAME" <<<"$help" || { echo "umd --help"; exit 1; }
 echo "installed and used"
