@@ -1,7 +1,8 @@
 // The one table-driven runner of the golden cases: every *.case file below the cases directory
-// becomes one test, run against the programs of one build.
+// becomes one test (one per case of a table), and so does every checked example of the guide's
+// pages in the docs directory (doc_pages.h), run against the programs of one build.
 //
-//   golden_runner [gtest flags] BIN_DIR CASES_DIR
+//   golden_runner [gtest flags] BIN_DIR CASES_DIR [DOCS_DIR]
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include "tests/golden/bytes.h"
 #include "support/sanitizer.h"
 #include "tests/golden/case_file.h"
+#include "tests/golden/doc_pages.h"
 #include "tests/golden/game_code.h"
 
 namespace fs = std::filesystem;
@@ -144,17 +146,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 class GoldenCase : public testing::Test {
  public:
-  GoldenCase(fs::path path, std::string name) : path_(std::move(path)), name_(std::move(name)) {}
+  GoldenCase(fs::path path, CaseFile c) : path_(std::move(path)), c_(std::move(c)) {}
 
   void TestBody() override {
-    CaseFile file;
+    const CaseFile& c = c_;
     std::string error;
-    ASSERT_TRUE(parse_case(path_.string(), read_file(path_), file, error)) << path_ << ": " << error;
-    CaseFile c;
-    for (auto& [name, one] : split_cases(file))
-      if (name == name_) c = std::move(one);
-    ASSERT_FALSE(c.sections.empty()) << path_ << ": no case " << name_;
-
     fs::path dir = fs::temp_directory_path() / ("umvir-case-" + std::to_string(getpid()) + "-" +
                                                  std::to_string(counter_++));
     fs::remove_all(dir);
@@ -162,6 +158,7 @@ class GoldenCase : public testing::Test {
 
     for (const CaseSection& s : c.sections) {
       if (s.kind == "file") {
+        fs::create_directories((dir / s.name).parent_path());
         write_file(dir / s.name, s.content);
       } else if (s.kind == "copy") {
         std::error_code failed;
@@ -265,16 +262,27 @@ class GoldenCase : public testing::Test {
 
  private:
   fs::path path_;
-  std::string name_;
+  CaseFile c_;
   static inline int counter_ = 0;
 };
+
+// Registers one test for each case, in the suite and under the name given.
+void register_cases(const std::string& suite, const std::string& name, const fs::path& file,
+                    const std::vector<std::pair<std::string, CaseFile>>& cases) {
+  for (const auto& entry : cases) {
+    std::string test_name = entry.first.empty() ? name : name + "/" + entry.first;
+    const CaseFile& c = entry.second;
+    testing::RegisterTest(suite.c_str(), test_name.c_str(), nullptr, nullptr, file.c_str(), 0,
+                          [file, c]() -> testing::Test* { return new GoldenCase(file, c); });
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (argc != 3) {
-    std::cerr << "usage: golden_runner [gtest flags] BIN_DIR CASES_DIR\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: golden_runner [gtest flags] BIN_DIR CASES_DIR [DOCS_DIR]\n";
     return 2;
   }
   bin_dir = fs::absolute(argv[1]);
@@ -291,7 +299,6 @@ int main(int argc, char** argv) {
   for (const fs::path& file : files) {
     fs::path rel = fs::relative(file, cases);
     std::string suite = rel.parent_path().string();
-    std::string name = rel.stem().string();
     if (suite.empty()) suite = "cases";
     for (char& ch : suite) if (ch == '/') ch = '_';
     CaseFile parsed;
@@ -300,11 +307,21 @@ int main(int argc, char** argv) {
       std::cerr << file << ": " << error << "\n";
       return 2;
     }
-    for (const auto& entry : split_cases(parsed)) {
-      std::string case_name = entry.first;
-      std::string test_name = case_name.empty() ? name : name + "/" + case_name;
-      testing::RegisterTest(suite.c_str(), test_name.c_str(), nullptr, nullptr, file.c_str(), 0,
-                            [file, case_name]() -> testing::Test* { return new GoldenCase(file, case_name); });
+    register_cases(suite, rel.stem().string(), file, split_cases(parsed));
+  }
+  if (argc == 4) {
+    std::vector<fs::path> pages;
+    for (const auto& entry : fs::directory_iterator(fs::absolute(argv[3])))
+      if (entry.is_regular_file() && entry.path().extension() == ".md") pages.push_back(entry.path());
+    std::sort(pages.begin(), pages.end());
+    for (const fs::path& page : pages) {
+      std::vector<std::pair<std::string, CaseFile>> examples;
+      std::string error;
+      if (!cases_of_page(page.string(), read_file(page), examples, error)) {
+        std::cerr << page << ": " << error << "\n";
+        return 2;
+      }
+      register_cases("docs", page.stem().string(), page, examples);
     }
   }
   return RUN_ALL_TESTS();
