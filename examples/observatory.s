@@ -29,6 +29,8 @@ class plate { {plate} {glass plate} {photographic plate} }
 class camera { {camera} {plate camera} {wooden camera} }
 class bench { {bench} {workbench} {potting bench} }
 class bedside_table { {table} {bedside table} }
+class bed { {bed} {narrow bed} }
+class gate { {gate} {iron gate} }
 class notebook { {notebook} {black notebook} {book} }
 class telescope { {telescope} {great telescope} {brass telescope} }
 class wheel { {wheel} {iron wheel} {shutter wheel} }
@@ -58,6 +60,7 @@ int bearing                   // where the telescope points, in degrees
 int comet_bearing             // the bearing at which the comet stands
 int key_found                 // 1 once the key has been scored for
 int door_scored               // 1 once the door has been scored for
+int shutter_scored            // 1 once the shutter has been scored for
 int bearing_seen              // 1 once the player has read the comet's bearing
 int dawn                      // the turn on which the sun rises and the game is lost
 int photographed              // 1 once the comet is on the plate: the game is won
@@ -66,7 +69,8 @@ int photographed              // 1 once the comet is on the plate: the game is w
 // coming along, and the endings: the win (on the turn of the photograph, even the last one of
 // the night) and the dawn.
 method each_turn {
-  if not key_found and the_key carrier == player {
+  // Whoever brings the key out of the dark, the player or Hobb, has found it.
+  if not key_found and the_key carrier exists {
     key_found = 1
     this award 10
   }
@@ -102,8 +106,8 @@ method each_turn {
 method hello verbs { {hello} {hi} } {
   if this == the_hobb {
     print "\"Good evening,\" says Hobb, with a small bow and a whirr. \"Madam Ada said you "
-          "would come. The shutter wheel is mine to turn: her arms were too old for it, and "
-          "yours are too young. Say HOBB, FOLLOW ME and I shall come along.\"\n"
+          "would come. The shutter wheel in the dome is mine to turn; it is too stiff for anyone "
+          "else. Say HOBB, FOLLOW ME and I shall come along.\"\n"
     return
   }
   print "Hello to you too.\n"
@@ -191,9 +195,12 @@ method light object thing visible verbs { {light thing} {strike thing} } {
   this end_turn
 }
 
-// Examining, as the library's verb does; the telescope also tells its bearing, and the comet
-// and the compass rose give the bearing that the telescope needs.
-method examine object thing visible verbs { {examine thing} {x thing} {look at thing} } {
+// Examining, as the library's verb does, and reading and searching the same way (a player
+// who searches the dark cellar is told that nothing of the name is in sight). The telescope
+// also tells its bearing, and the comet and the compass rose give the bearing it needs.
+method examine object thing visible
+    verbs { {examine thing} {x thing} {look at thing} {read thing} {search thing}
+            {look in thing} } {
   if this refused_always return
   if not this do_examine thing return
   if thing == the_telescope {
@@ -206,9 +213,23 @@ method examine object thing visible verbs { {examine thing} {x thing} {look at t
   this end_turn
 }
 
-method read object thing visible verbs { {read thing} } {
-  if this refused_always return
-  if this do_examine thing this end_turn
+// Slides the shutter open (to_open: 1) or shut (0), and changes what it and the dome look like
+// to match: a description is a string, so a thing that changes gets a new one.
+method slide int to_open {
+  this closed = not to_open
+  if to_open {
+    this description = "The shutter stands open on a long slot of stars."
+    dome description = "A great drum of riveted iron. Through the open shutter a slot of "
+                       "stars runs up the dome, and the great telescope points out at the "
+                       "night. A big wheel on the wall works the shutter. A ladder leads up to "
+                       "the roof walk; the iron door is south."
+  } else {
+    this description = "The iron shutter is closed."
+    dome description = "A great drum of riveted iron, shut overhead. The great telescope "
+                       "stands in the middle, pointing at the closed shutter, and a big wheel "
+                       "on the wall works the shutter. A ladder leads up to the roof walk; "
+                       "the iron door is south."
+  }
 }
 
 // The shutter wheel: too stiff for the player, easy for Hobb.
@@ -220,22 +241,15 @@ method turn object thing visible verbs { {turn thing} {turn thing round} } {
     return
   }
   if the_shutter closed {
-    the_shutter closed = 0
-    the_shutter description = "The shutter stands open on a long slot of stars."
-    dome description = "A great drum of riveted iron. Through the open shutter a slot of "
-                       "stars runs up the dome, and the great telescope points out at the "
-                       "night. A big wheel on the wall works the shutter. A ladder leads up to "
-                       "the roof walk; the iron door is south."
+    the_shutter slide 1
     print "Hobb takes the wheel and turns it, steady as a clock. With a groan of old iron, "
           "the shutter slides open, and the night sky fills the slot in the dome.\n"
-    this award 10
+    if not shutter_scored {
+      shutter_scored = 1
+      this award 10
+    }
   } else {
-    the_shutter closed = 1
-    the_shutter description = "The iron shutter is closed."
-    dome description = "A great drum of riveted iron, shut overhead. The great telescope "
-                       "stands in the middle, pointing at the closed shutter, and a big wheel "
-                       "on the wall works the shutter. A ladder leads up to the roof walk; "
-                       "the iron door is south."
+    the_shutter slide 0
     print "Hobb turns the wheel back, and the shutter grinds shut.\n"
   }
   this end_turn
@@ -312,6 +326,12 @@ method init {
   road no_exit = "The road runs back down to the village. You have not come all this way to "
                  "turn round now."
 
+  o = create gate
+  o name = "gate"
+  o description = "An iron gate, standing open. Stars are worked into its bars."
+  o scenery = 1
+  o location = road
+
   garden = create room
   garden name = "Front Garden"
   garden description = "An overgrown garden, silver with dew. The front door of the house "
@@ -367,10 +387,6 @@ method init {
 
   dome = create room
   dome name = "Dome"
-  dome description = "A great drum of riveted iron, shut overhead. The great telescope "
-                     "stands in the middle, pointing at the closed shutter, and a big wheel "
-                     "on the wall works the shutter. A ladder leads up to the roof walk; "
-                     "the iron door is south."
 
   roof = create room
   roof name = "Roof Walk"
@@ -520,6 +536,12 @@ method init {
   o scenery = 1
   o location = gallery
 
+  o = create bed
+  o name = "bed"
+  o description = "A narrow bed, neatly made, and cold. Ada has not slept in it for weeks."
+  o scenery = 1
+  o location = bedroom
+
   o = create bedside_table
   o name = "bedside table"
   o description = "A small table with a candle stub on it."
@@ -557,10 +579,9 @@ method init {
 
   the_shutter = create shutter
   the_shutter name = "shutter"
-  the_shutter description = "The iron shutter is closed."
   the_shutter scenery = 1
-  the_shutter closed = 1
   the_shutter location = dome
+  the_shutter slide 0                 // its description, and the dome's
 
   o = create compass_rose
   o name = "compass rose"
