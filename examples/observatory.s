@@ -192,6 +192,8 @@ method light object thing visible verbs { {light thing} {strike thing} } {
   the_lamp lit = 1
   the_lamp description = "An old brass lamp, burning with a steady yellow flame."
   print "You strike a match and light the lamp. It burns with a steady yellow flame.\n"
+  // Lit in the dark, the lamp shows the room at once.
+  if player location dark player look_around
   this end_turn
 }
 
@@ -264,6 +266,16 @@ method set_bearing object thing visible int n
   bearing = n
   print "The telescope swings round on its mounting to " print n print " degrees.\n"
   this end_turn
+}
+
+// Aiming at the comet by name, as a player may well try: the dome shows no comet to aim at, so
+// the answer says what the telescope takes instead.
+method aim verbs { {point telescope at comet} {aim telescope at comet} {turn telescope to comet}
+    {aim telescope} } {
+  if this refused_always return
+  if player location != dome { print "The telescope is in the dome.\n" return }
+  print "You can't see the comet from inside the dome. The telescope is turned by its scale, "
+        "in degrees: TURN TELESCOPE TO 90, say.\n"
 }
 
 // Waiting a number of minutes: one turn each, so the night and its warnings go on meanwhile.
