@@ -425,7 +425,7 @@ method int do_unlock object thing object k {
 method int do_go object way string dir {
   object dest
   if not way exists {
-    if this location no_exit == no_text print "You can't go that way.\n"
+    if this location no_exit == no_text this tell "can't go that way.\n" ("can't go that way.\n")
     else { print this location no_exit print "\n" }
     return 0
   }
