@@ -26,6 +26,7 @@
 //                            file may exist (a temporary file left behind, say)
 //   === expect-bytes NAME    the exact bytes of file NAME after the run, in the byte notation
 //   === listing NAME         the exact output of "umd NAME" after the run
+//   === same NAME PATH       file NAME as laid before the run is the repository's file PATH
 //   === code NAME INDEX      the code of method INDEX of game file NAME after the run, one
 //                            instruction a line: its name, and its operand when it takes one
 //   === case NAME            starts one case of a table: the sections before the first case

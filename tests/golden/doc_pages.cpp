@@ -29,6 +29,7 @@ std::size_t prompt_length(std::string_view line) {
 struct Block {
   std::string kind;  // umvir, umc, play, or empty for prose
   std::string name;
+  std::string copy_of;  // for umvir: the repository file the laid file must equal
   std::string body;
   int line = 0;
 };
@@ -73,6 +74,7 @@ bool blocks_of(const std::string& text, std::vector<Block>& out, std::string& er
     std::string extra;
     bool checked = block.kind == "umvir" || block.kind == "umc" || block.kind == "play";
     if (!checked) block.kind.clear();
+    if (block.kind == "umvir" && !block.name.empty()) words >> block.copy_of;
     if (checked && indent > 0) {
       error = "line " + std::to_string(lineno) + ": a checked block must not be indented";
       return false;
@@ -128,6 +130,7 @@ bool cases_of_page(const std::string& path, const std::string& text, std::vector
   std::map<std::string, std::string> files;  // every file laid so far, by its name
   std::map<std::string, bool> unchecked;     // games whose latest text no check has compiled
   std::map<std::string, int> latest_line;
+  std::map<std::string, std::string> copies;  // file name: repository file it must equal next
   const std::string banner = "UMVIR compiler version 1.0\n";
 
   auto add_case = [&](const std::string& kind, const std::string& game, int line,
@@ -135,6 +138,12 @@ bool cases_of_page(const std::string& path, const std::string& text, std::vector
     CaseFile c;
     c.path = path;
     for (const auto& [name, content] : files) c.sections.push_back(section("file", name, content, line));
+    for (const auto& [name, original] : copies) {
+      CaseSection same = section("same", name, "", line);
+      same.index = original;
+      c.sections.push_back(std::move(same));
+    }
+    copies.clear();
     for (CaseSection& s : checks) c.sections.push_back(std::move(s));
     std::string game_part = game;
     for (char& ch : game_part)
@@ -157,6 +166,7 @@ bool cases_of_page(const std::string& path, const std::string& text, std::vector
         continue;
       }
       files[file_of(block.name)] += block.body;
+      if (!block.copy_of.empty()) copies[file_of(block.name)] = block.copy_of;
       if (block.name.find('.') == std::string::npos) {
         unchecked[block.name] = true;
         latest_line[block.name] = block.line;

@@ -6,6 +6,9 @@
 //   ```umvir NAME     source text laid into the file NAME.s (NAME with a dot in it, such as
 //                     parts/rooms.s, is the file's whole name); blocks naming the same file
 //                     join in the order they stand
+//   ```umvir NAME PATH  the same, and the file as laid at the next check must be the
+//                     repository's file PATH byte for byte: a page that shows an example
+//                     file in pieces cannot drift from it
 //   ```umvir          a complete game on its own, which must compile without a message
 //   ```umc NAME       the exact output of `umc NAME`, run on the files laid so far; the status
 //                     must be 0 when the output is the banner alone, else 1

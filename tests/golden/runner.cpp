@@ -171,6 +171,13 @@ class GoldenCase : public testing::Test {
       }
     }
 
+    for (const CaseSection& s : c.sections) {
+      if (s.kind == "same") {
+        EXPECT_EQ(read_file(dir / s.name), read_file(repo_root / s.index))
+            << s.name << " as laid is not " << s.index << " (" << path_.filename().string() << ":" << s.line << ")";
+      }
+    }
+
     const CaseSection* run = c.find("run");
     ASSERT_NE(run, nullptr) << path_ << ": no run section";
     std::vector<std::string> commands;

@@ -36,7 +36,7 @@ TEST(DocTranscripts, TypedLinesBecomeInputAndLeaveTheOutput) {
 
 TEST(DocPages, EachCheckedBlockBecomesACaseOnTheFilesLaidSoFar) {
   const std::string page =
-      "Prose.\n```umvir game\nproperty int p\n```\n```text\nnot checked\n```\n"
+      "Prose.\n```umvir game examples/game.s\nproperty int p\n```\n```text\nnot checked\n```\n"
       "```umvir parts/more.s\nclass c { {w} }\n```\n```umvir game\nmethod init { }\n```\n"
       "```play game\n>\n```\n```umvir other\nint x\n```\n```umc other\nUMVIR compiler version 1.0\n```\n"
       "```umvir\nproperty int q class d { {v} } method init { }\n```\n```umvir last\nint y\n```\n";
@@ -50,6 +50,12 @@ TEST(DocPages, EachCheckedBlockBecomesACaseOnTheFilesLaidSoFar) {
   EXPECT_EQ(game->name, "game.s");
   EXPECT_EQ(game->content, "property int p\nmethod init { }\n");
   EXPECT_EQ(cases[0].second.find("run")->content, "umc game\numi game\n");
+  // The file shown in pieces must equal the repository's at its next check, and only there.
+  const CaseSection* same = cases[0].second.find("same");
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(same->name, "game.s");
+  EXPECT_EQ(same->index, "examples/game.s");
+  EXPECT_EQ(cases[1].second.find("same"), nullptr);
   EXPECT_EQ(cases[1].first, "umc_other_L20");
   EXPECT_EQ(cases[1].second.find("status")->content, "0");
   EXPECT_EQ(cases[2].first, "compile_example_L23");
@@ -66,7 +72,7 @@ TEST(DocPages, MalformedPagesAreRefused) {
       "  ```umvir game\n  int x\n  ```\n",          // a checked block indented
       "```play\n>\n```\n",                          // a play block naming no game
       "```umc missing\nUMVIR compiler version 1.0\n```\n",  // no source for the game
-      "```umvir game extra\nint x\n```\n",          // a word after the name
+      "```umvir game a.s more\nint x\n```\n",       // a word after the file it copies
   };
   for (const char* page : pages) {
     SCOPED_TRACE(page);
