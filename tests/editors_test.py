@@ -259,53 +259,65 @@ def grammar_rules(grammar, patterns):
     return rules
 
 
-def tokenize(grammar, text):
-    """(scope, text) for each matched token of a line, and for each stretch of a region that no
-    rule in it matches, with the scopes of nested rules joined by spaces; what no rule matches
-    outside every region is left out."""
-    tokens = []
+def tokenize_lines(grammar, lines):
+    """For each line, (scope, text) for each matched token and for each stretch of a region
+    that no rule in it matches, with the scopes of nested rules joined by spaces; what no rule
+    matches outside every region is left out. Regions (strings, comments, phrases) stay open
+    from one line to the next, as in an editor."""
+    regions = []  # the open regions, innermost last: (rule, scope, end pattern)
+    result = []
+    for text in lines:
+        tokens = []
 
-    def gap(scope, start, end):  # text inside a region that no rule of it matches
-        if scope and end > start:
-            tokens.append((scope, text[start:end]))
+        def add(scope, piece):
+            if scope and piece:
+                tokens.append((scope, piece))
 
-    def scan(patterns, position, end_regexp, outer):
-        rules = grammar_rules(grammar, patterns)
-        while position <= len(text):
+        def captured(scope, captures, m):
+            for group, capture in sorted(captures.items(), key=lambda c: int(c[0])):
+                if m.group(int(group)) is not None:
+                    add(" ".join(s for s in (scope, capture["name"]) if s), m.group(int(group)))
+
+        position = 0
+        while True:
+            rule_in, scope, end = regions[-1] if regions else (None, "", None)
+            rules = grammar_rules(grammar, rule_in.get("patterns", []) if rule_in else grammar["patterns"])
             best = None
-            if end_regexp is not None:
-                e = end_regexp.search(text, position)
+            if end is not None:
+                e = end.search(text, position)
                 if e:
-                    best = (e.start(), -1, None, e)
-            for index, rule in enumerate(rules):
+                    best = (e.start(), None, e)
+            for rule in rules:
                 m = re.compile(rule.get("match") or rule["begin"]).search(text, position)
                 if m and (best is None or m.start() < best[0]):
-                    best = (m.start(), index, rule, m)
+                    best = (m.start(), rule, m)
             if best is None:
-                gap(outer, position, len(text))
-                return len(text)
-            start, _, rule, m = best
-            gap(outer, position, start)
-            if rule is None:
-                return m.end()
-            scope = " ".join(s for s in (outer, rule.get("name", "")) if s)
+                add(scope, text[position:])
+                break
+            start, rule, m = best
+            add(scope, text[position:start])
+            position = max(m.end(), m.start() + 1)
+            if rule is None:  # the innermost region ends
+                captured(scope, rule_in.get("endCaptures", {}), m)
+                if not rule_in.get("endCaptures"):
+                    add(scope, m.group(0))
+                regions.pop()
+                continue
+            inner = " ".join(s for s in (scope, rule.get("name", "")) if s)
             captures = rule.get("captures") or rule.get("beginCaptures") or {}
-            if captures:
-                for group, capture in captures.items():
-                    g = int(group)
-                    if m.group(g) is not None and g > 0:
-                        tokens.append((" ".join(s for s in (scope, capture["name"]) if s), m.group(g)))
-            elif "match" in rule:
-                tokens.append((scope, m.group(0)))
+            captured(inner, captures, m)
+            if not captures:
+                add(inner, m.group(0))
             if "begin" in rule:
-                if not captures:
-                    tokens.append((scope, m.group(0)))
-                position = scan(rule.get("patterns", []), m.end(), re.compile(rule["end"]), scope)
-            else:
-                position = m.end() if m.end() > m.start() else m.end() + 1
+                regions.append((rule, inner, re.compile(rule["end"])))
+            if position > len(text):
+                break
+        result.append(tokens)
+    return result
 
-    scan(grammar["patterns"], 0, None, "")
-    return tokens
+
+def tokenize(grammar, text):
+    return tokenize_lines(grammar, [text])[0]
 
 
 def scope_of(tokens, word):
@@ -392,6 +404,18 @@ def check_grammar():
                        ("\tint $0x80", False), ("#include <stdio.h>", False)]:
         check(bool(first_line.search(line)) == game, f"grammar: first line {line!r}")
     check_keywords(grammar)
+    # The kit's own sources have nothing the compiler refuses.
+    for path in kit_sources():
+        with open(path) as f:
+            lines = f.read().splitlines()
+        for number, tokens in enumerate(tokenize_lines(grammar, lines), 1):
+            bad = [token for token in tokens if "invalid" in token[0]]
+            check(bad == [], f"grammar: {os.path.relpath(path, SOURCE)}:{number}: {bad}")
+
+
+def kit_sources():
+    return sorted(os.path.join(SOURCE, folder, name) for folder in ("lib", "examples")
+                  for name in os.listdir(os.path.join(SOURCE, folder)) if name.endswith(".s"))
 
 
 def check_messages(folder):
@@ -515,6 +539,7 @@ def check_vim_files(folder):
         f.write("\n".join(line for line, _, _ in VIM_SYNTAX) + "\n")
     shutil.copy(os.path.join(SOURCE, "examples/lighthouse.s"), os.path.join(folder, "lighthouse.s"))
     names = [name for name, _, _ in DETECTION] + ["lighthouse.s"]
+    sources = kit_sources()
     results = run_vim(folder, f"""
 for name in {json.dumps(names)}
   execute 'edit ' . name
@@ -524,12 +549,26 @@ edit syntax.s
 for [line, column] in {json.dumps([[i + 1, line.index(at) + 1] for i, (line, at, _) in enumerate(VIM_SYNTAX)])}
   call add(g:results, synIDattr(synID(line, column, 1), 'name'))
 endfor
+let errors = []
+for name in {json.dumps(sources)}
+  execute 'edit ' . fnameescape(name)
+  for line in range(1, line('$'))
+    for column in range(1, col([line, '$']) - 1)
+      if synIDattr(synID(line, column, 1), 'name') =~# 'Error\\|BadChar'
+        call add(errors, printf('%s:%d:%d', name, line, column))
+      endif
+    endfor
+  endfor
+endfor
+call add(g:results, errors)
 call add(g:results, v:errmsg)
 """)
     if results is None:
         return
     errmsg = results.pop()
     check(errmsg == "", f"vim: {errmsg}")
+    errors = results.pop()
+    check(errors == [], f"vim syntax: errors shown in the kit's sources at {errors[:10]}")
     for (name, _, game), filetype in zip(DETECTION, results):
         check((filetype == "umvir") == game, f"vim detection: {name} is {filetype!r}")
     check(results[len(DETECTION)] == "umvir", "vim detection: examples/lighthouse.s")
