@@ -446,7 +446,8 @@ def check_messages(folder):
 def run_vim(folder, script):
     path = os.path.join(folder, "check.vim")
     with open(path, "w") as f:
-        f.write("set nocompatible modeline\nlet &runtimepath = %s . ',' . &runtimepath\n"
+        # Modelines off, as Vim has them for root: detection reads the filetype's modeline itself.
+        f.write("set nocompatible nomodeline\nlet &runtimepath = %s . ',' . &runtimepath\n"
                 "filetype plugin on\nsyntax on\nlet g:results = []\n" % json.dumps(os.path.join(EDITORS, "vim")))
         f.write(script)
         f.write("\ncall writefile([json_encode(g:results)], 'results.json')\nqall!\n")
@@ -543,9 +544,10 @@ def check_vim_files(folder):
     results = run_vim(folder, f"""
 for name in {json.dumps(names)}
   execute 'edit ' . name
-  call add(g:results, &filetype)
+  call add(g:results, [&filetype, &commentstring])
 endfor
 edit syntax.s
+call add(g:results, &commentstring)
 for [line, column] in {json.dumps([[i + 1, line.index(at) + 1] for i, (line, at, _) in enumerate(VIM_SYNTAX)])}
   call add(g:results, synIDattr(synID(line, column, 1), 'name'))
 endfor
@@ -569,10 +571,13 @@ call add(g:results, v:errmsg)
     check(errmsg == "", f"vim: {errmsg}")
     errors = results.pop()
     check(errors == [], f"vim syntax: errors shown in the kit's sources at {errors[:10]}")
-    for (name, _, game), filetype in zip(DETECTION, results):
+    for (name, _, game), (filetype, comment) in zip(DETECTION, results):
         check((filetype == "umvir") == game, f"vim detection: {name} is {filetype!r}")
-    check(results[len(DETECTION)] == "umvir", "vim detection: examples/lighthouse.s")
-    for (line, at, group), got in zip(VIM_SYNTAX, results[len(DETECTION) + 1:]):
+        # The game's plugin loads though the assembler's loaded first.
+        check(not game or comment == "// %s", f"vim ftplugin: {name} has commentstring {comment!r}")
+    check(results[len(DETECTION)][0] == "umvir", "vim detection: examples/lighthouse.s")
+    check(results[len(DETECTION) + 1] == "// %s", f"vim ftplugin: commentstring {results[len(DETECTION) + 1]!r}")
+    for (line, at, group), got in zip(VIM_SYNTAX, results[len(DETECTION) + 2:]):
         check(got == group, f"vim syntax: {at!r} in {line!r} is {got!r}, not {group!r}")
 
 

@@ -2,7 +2,7 @@
 " for a game only when it starts like one: past blank lines, `//` and `/* */` comments and
 " `#include "..."` lines, the first line opens a declaration (`class`, `property`, `method`, or
 " an `int`, `string` or `object` variable). A file of nothing but includes is a game too.
-" A modeline near the start or end of a file settles it either way:
+" A modeline in the first or last five lines makes any `.s` file a game:
 "   // vim: set filetype=umvir:
 
 function! s:StartsLikeGame() abort
@@ -38,5 +38,29 @@ function! s:StartsLikeGame() abort
   return l:includes > 0
 endfunction
 
-" Runs after Vim's own detection of `.s` files, so the filetype is set, not merely offered.
-autocmd BufNewFile,BufRead *.s if s:StartsLikeGame() | set filetype=umvir | endif
+" Whether a modeline in the first or last five lines sets the filetype umvir. It is read here,
+" before Vim applies it, so that the file is a game from the start (and even where 'modeline'
+" is off, as it is for root).
+function! s:ModelineNamesGame() abort
+  let l:last = line('$')
+  let l:numbers = uniq(sort(range(1, min([5, l:last])) + range(max([1, l:last - 4]), l:last), 'n'))
+  for l:number in l:numbers
+    if getline(l:number) =~# '\%(^\|\s\)\%(vi\|vim\|ex\):.*\<\%(filetype\|ft\)=umvir\>'
+      return 1
+    endif
+  endfor
+  return 0
+endfunction
+
+" Takes a game source for one. This runs after Vim's own detection of `.s` files, which has
+" already made the file assembler, so the filetype is set, not merely offered; the assembler
+" plugin may have left its flag without a way to undo it, which would keep the game's plugin
+" from loading, so the flags go first.
+function! s:SetGame() abort
+  if &filetype !=# 'umvir'
+    unlet! b:did_ftplugin b:did_indent
+    set filetype=umvir
+  endif
+endfunction
+
+autocmd BufNewFile,BufRead *.s if s:StartsLikeGame() || s:ModelineNamesGame() | call s:SetGame() | endif

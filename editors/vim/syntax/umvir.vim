@@ -58,6 +58,10 @@ syntax match umvirClassName /\h\w*/ contained nextgroup=umvirPhrases skipwhite s
 syntax region umvirPhrases matchgroup=umvirBrace start=/{/ end=/}/ contained contains=umvirPhrase,umvirComment
 syntax region umvirPhrase matchgroup=umvirPhraseBrace start=/{/ end=/}/ contained contains=umvirComment
 
+" Strings and comments may run over many lines; game sources are small enough to read from
+" the start.
+syntax sync fromstart
+
 highlight default link umvirType Type
 highlight default link umvirStructure Structure
 highlight default link umvirConditional Conditional
