@@ -5,9 +5,10 @@ Compiles small broken games with umc (faults in the main file and in an included
 checks that the Vim errorformat in editors/vim/compiler/umvir.vim and the VS Code problem
 matchers in editors/vscode/package.json pick out each message's file, line and text from umc's
 own output. Checks that both highlighters know every reserved word of the compiler's keyword
-table, and runs the TextMate grammar's rules over sample lines. When Vim is installed it also
-runs :make with the compiler file, the detection of .s files and the syntax file in Vim itself;
-without Vim those checks are left out (and said so).
+table, runs the TextMate grammar's rules over sample lines, and runs both highlighters over the
+library and the examples, where nothing may show as refused. When Vim is installed it also runs
+:make with the compiler file, the detection of .s files, the filetype plugin and the syntax
+file in Vim itself; without Vim those checks are left out (and said so).
 
 Arguments: the folder of the programs, the source folder.
 """
@@ -38,7 +39,7 @@ property int count
 method broken { print 1 + "x" print 2 }
 """
 
-# Included-file messages come between messages about the main file.
+# A message about an included file before those about the main file.
 MIXED = {
     "parts/bad.s": PART,
     "mixed.s": """// A game with faults in itself and in a part.
@@ -236,7 +237,7 @@ def vscode_problems(matchers, lines):
     return problems
 
 
-def vscode_run(matchers, folder, source, lines):
+def vscode_run(matchers, source, lines):
     """What a task that prints `Compiling SOURCE` before running umc hands the matchers."""
     return vscode_problems(matchers, [f"Compiling {source}"] + lines)
 
@@ -342,7 +343,6 @@ def check_keywords(grammar):
         for line in f:
             if line.startswith("syntax keyword "):
                 vim_words.update(w for w in line.split()[3:] if "=" not in w)
-    keyword_rules = grammar["repository"]["keywords"]["patterns"]
     for word in words:
         check(word in vim_words, f"vim syntax: reserved word {word} is not a keyword")
         for spelling in (word, word.upper()):
@@ -351,7 +351,6 @@ def check_keywords(grammar):
     # A name that merely starts with a reserved word is none.
     for name in ("printer", "print_it", "ifs", "int2", "classes"):
         check(scope_of(tokenize(grammar, f"x {name} y"), name) == [], f"grammar: {name} taken for a keyword")
-    check(len(keyword_rules) > 0, "grammar: no keyword rules")
 
 
 # Sample lines for the grammar: (line, token text, a scope its scopes must include).
@@ -391,6 +390,7 @@ def check_grammar():
     with open(os.path.join(EDITORS, "vscode/package.json")) as f:
         package = json.load(f)["contributes"]
     check(package["grammars"][0]["scopeName"] == grammar["scopeName"], "package.json: grammar scope")
+    check(package["languages"][0]["firstLine"] == grammar["firstLineMatch"], "package.json: first line")
     for line, token, scope in GRAMMAR_CASES:
         scopes = scope_of(tokenize(grammar, line), token)
         check(any(scope in s.split() for s in scopes), f"grammar: {token!r} in {line!r} has {scopes}, not {scope}")
@@ -432,7 +432,7 @@ def check_messages(folder):
             got = errorformat_entries(efm, lines)
             check(got == [(f, n, "E", text) for f, n, _, text in want],
                   f"errorformat on umc {named}: {got}, not {want}\n  output: {lines}")
-            problems = vscode_run(matchers, game, named, lines)
+            problems = vscode_run(matchers, named, lines)
             expected = expected_vscode(named, want)
             if source == "mixed.s":
                 # A matcher takes its file from the output only: $umc stops at the first message
