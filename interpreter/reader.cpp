@@ -5,6 +5,7 @@
 
 #include "interpreter/console.h"
 #include "interpreter/game.h"
+#include "interpreter/meta.h"
 
 namespace umi {
 
@@ -88,6 +89,10 @@ void read_command(Game& game) {
     // A cut line could mean something other than what was typed: refuse it whole.
     if (console.line_cut()) {
       console.puts("That command is too long.\n");
+      continue;
+    }
+    if (is_meta_command(console.line())) {
+      run_meta_command(game, console.line());
       continue;
     }
     if (tokenize_command(game.code(), console, console.line(), game.command)) return;

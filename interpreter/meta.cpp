@@ -1,0 +1,69 @@
+#include "interpreter/meta.h"
+
+#include "interpreter/console.h"
+#include "interpreter/game.h"
+
+namespace umi {
+
+namespace {
+
+void show_help(Game& game, std::string_view argument);
+
+// Every meta-command: its name, how /help shows its use, what it does. /help lists them in
+// this order.
+struct MetaCommand {
+  std::string_view name;
+  std::string_view usage;  // the name with its argument, as /help shows it
+  std::string_view help;
+  void (*run)(Game& game, std::string_view argument);
+};
+
+constexpr MetaCommand meta_commands[] = {
+    {"help", "/help", "show this list", show_help},
+};
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// One line a command, its use padded to a column. The console drops spaces at the start of a
+// line, so the lines are not indented.
+void show_help(Game& game, std::string_view) {
+  Console& console = game.console;
+  console.puts("Commands for the interpreter, which take no turn in the game:\n");
+  for (const MetaCommand& m : meta_commands) {
+    console.puts(m.usage);
+    for (std::size_t column = m.usage.size(); column < 18; ++column) console.puts(" ");
+    console.puts(m.help);
+    console.puts("\n");
+  }
+}
+
+}  // namespace
+
+bool is_meta_command(std::string_view line) {
+  line = trim(line);
+  return !line.empty() && line.front() == '/';
+}
+
+void run_meta_command(Game& game, std::string_view line) {
+  line = trim(line);
+  line.remove_prefix(1);
+  std::size_t end = line.find_first_of(" \t");
+  std::string_view name = line.substr(0, end);
+  std::string_view argument = end == std::string_view::npos ? std::string_view() : trim(line.substr(end));
+  for (const MetaCommand& m : meta_commands) {
+    if (m.name == name) {
+      m.run(game, argument);
+      return;
+    }
+  }
+  game.console.puts("There is no interpreter command \"/");
+  game.console.puts(name);
+  game.console.puts("\".\n");
+  show_help(game, {});
+}
+
+}  // namespace umi
