@@ -1,7 +1,5 @@
 #include "interpreter/check_file.h"
 
-#include <algorithm>
-#include <functional>
 
 namespace umi {
 
@@ -105,12 +103,25 @@ bool pattern_matches_a_line(const std::regex& pattern, std::string_view output) 
   return false;
 }
 
-// Whether the text appears in the output, in time linear in both (a plain line may be long).
+// Whether the text appears in the output, in time linear in both: a plain line may be long,
+// and a search that starts again after each partial match (std::string_view::find; the
+// library's Boyer-Moore searcher is no better on a run of one letter) would be quadratic.
+// Short texts cost such a search little, so only longer ones get a Knuth-Morris-Pratt table.
 bool appears(std::string_view text, std::string_view output) {
   if (text.size() > output.size()) return false;
   if (text.size() < 16) return output.find(text) != std::string_view::npos;
-  std::boyer_moore_searcher searcher(text.begin(), text.end());
-  return std::search(output.begin(), output.end(), searcher) != output.end();
+  // border[i]: the length of the longest proper prefix of text[0..i] that is also its suffix.
+  std::vector<std::size_t> border(text.size(), 0);
+  for (std::size_t i = 1, k = 0; i < text.size(); ++i) {
+    while (k > 0 && text[i] != text[k]) k = border[k - 1];
+    if (text[i] == text[k]) ++k;
+    border[i] = k;
+  }
+  for (std::size_t i = 0, k = 0; i < output.size(); ++i) {
+    while (k > 0 && output[i] != text[k]) k = border[k - 1];
+    if (output[i] == text[k] && ++k == text.size()) return true;
+  }
+  return false;
 }
 
 }  // namespace
