@@ -178,7 +178,7 @@ void Console::set_page(int width, int height) {
     // The layout of old, kept byte for byte.
     wrap_ = w;
     wrap_from_ = 0;
-    cut_ = 84;
+    cut_ = STANDARD_CUT;
     cut_more_ = w + 1;
     fit_below_ = w;
     fit_edge_ = w;

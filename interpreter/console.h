@@ -55,6 +55,7 @@ namespace umi {
 inline constexpr int LINEBUF_SIZE = 512;
 inline constexpr int SCREEN_WIDTH = 79;  // the standard width
 inline constexpr int SCREEN_HEIGHT = 24;  // the standard height
+inline constexpr int STANDARD_CUT = 84;  // at the standard width, the shortest word cut in pieces
 inline constexpr int MAX_SCREEN_WIDTH = 255;
 // The word buffer: the longest word the widest page collects before it is cut, plus one. With
 // width 0 a word of this length goes out as it stands and the rest follows it.
@@ -101,7 +102,7 @@ class Console {
   void set_input(std::FILE* in) { input_ = in; }
 
   // The width and the height of the page (see above): width 0 to MAX_SCREEN_WIDTH (a larger
-  // one counts as the largest), height 0 or more. Set before anything is printed.
+  // one counts as the largest), height 0 or more.
   void set_page(int width, int height);
   // Whether each line read by getline is printed after its prompt, as it was typed, with a
   // line end after it.
@@ -116,7 +117,7 @@ class Console {
   void puts(std::string_view text, std::span<const TextWord> words);
   void putnum(int value);
 
-  // Hands the held bytes to the write hook.
+  // Hands the held bytes to the write hook, and to the transcript while one is written.
   void flush();
 
   // Starts a new screen line and page count, then reads one line into buffer (at most size - 1
@@ -178,14 +179,14 @@ class Console {
   std::FILE* input_ = nullptr;
   std::shared_ptr<Transcript> transcript_;
   bool echo_ = false;
-  // The page, as the tests of the layout use it. A word moves when column + length >= wrap_
+  // The page, in the terms of the layout's decisions (set_page works them out). A word moves when column + length >= wrap_
   // (at a column of at least wrap_from_); a new word of cut_ characters, or a further piece of
   // cut_more_, is printed in pieces of width_; a run of words fits on the line when it ends
   // before fit_below_, or at fit_edge_ after a word.
   std::size_t width_ = SCREEN_WIDTH;
   std::size_t wrap_ = SCREEN_WIDTH;
   std::size_t wrap_from_ = 0;
-  std::size_t cut_ = 84;
+  std::size_t cut_ = STANDARD_CUT;
   std::size_t cut_more_ = SCREEN_WIDTH + 1;
   std::size_t fit_below_ = SCREEN_WIDTH;
   std::size_t fit_edge_ = SCREEN_WIDTH;
@@ -194,7 +195,8 @@ class Console {
   std::uint16_t wordlen_ = 0;
   std::size_t column_ = 0;        // characters printed on the current screen line
   std::uint64_t linecount_ = 0;  // line ends since the last line was read from the player
-  // wordbuf holds the rest of a word whose first pieces are printed already; column is 0.
+  // wordbuf holds the rest of a word whose first pieces are printed already; column is 0 (with
+  // width 0, where those pieces end).
   bool continued_ = false;
   char linebuf_[LINEBUF_SIZE] = {};
   bool line_cut_ = false;
