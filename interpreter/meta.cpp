@@ -2,6 +2,7 @@
 
 #include "interpreter/console.h"
 #include "interpreter/game.h"
+#include "interpreter/history.h"
 
 namespace umi {
 
@@ -20,6 +21,8 @@ struct MetaCommand {
 
 constexpr MetaCommand meta_commands[] = {
     {"help", "/help", "show this list", show_help},
+    {"undo", "/undo", "take back the last command", undo_command},
+    {"redo", "/redo", "bring back what /undo took back", redo_command},
 };
 
 std::string_view trim(std::string_view text) {
