@@ -1,5 +1,6 @@
 #include "interpreter/history.h"
 
+#include <optional>
 #include <utility>
 
 #include "interpreter/console.h"
@@ -35,10 +36,34 @@ Snapshot::Snapshot(const Game& game)
       random(game.random),
       bytes(state_bytes(game, globals, objects)) {}
 
+void Snapshot::retake(const Game& game) {
+  globals = game.globals;
+  objects = game.objects;
+  scratch = game.scratch;
+  random = game.random;
+  bytes = state_bytes(game, globals, objects);
+}
+
 void History::record(const Game& game) {
+  // A snapshot that goes now (one redo could have brought back, or the oldest when every level
+  // is taken) lends its memory to the new one: a long game copies into memory it has used
+  // before instead of taking fresh memory for every command.
   for (const Snapshot& s : redo_) bytes_ -= s.bytes;
+  std::optional<Snapshot> spare;
+  if (!redo_.empty()) {
+    spare.emplace(std::move(redo_.back()));
+  } else if (undo_.size() == levels) {
+    bytes_ -= undo_.front().bytes;
+    spare.emplace(std::move(undo_.front()));
+    undo_.pop_front();
+  }
   redo_.clear();
-  undo_.emplace_back(game);
+  if (spare) {
+    spare->retake(game);
+    undo_.push_back(std::move(*spare));
+  } else {
+    undo_.emplace_back(game);
+  }
   bytes_ += undo_.back().bytes;
   trim();
 }

@@ -38,6 +38,9 @@ struct Game;
 struct Snapshot {
   explicit Snapshot(const Game& game);
 
+  // Takes the game's state into this snapshot, reusing the memory it holds where it can.
+  void retake(const Game& game);
+
   std::vector<Cell> globals;
   ObjectStore objects;
   Cell scratch;
