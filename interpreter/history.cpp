@@ -45,22 +45,18 @@ void Snapshot::retake(const Game& game) {
 }
 
 void History::record(const Game& game) {
-  // A snapshot that goes now (one redo could have brought back, or the oldest when every level
-  // is taken) lends its memory to the new one: a long game copies into memory it has used
-  // before instead of taking fresh memory for every command.
   for (const Snapshot& s : redo_) bytes_ -= s.bytes;
-  std::optional<Snapshot> spare;
-  if (!redo_.empty()) {
-    spare.emplace(std::move(redo_.back()));
-  } else if (undo_.size() == levels) {
+  if (!redo_.empty()) set_aside(std::move(redo_.back()));
+  redo_.clear();
+  if (undo_.size() == levels) {
     bytes_ -= undo_.front().bytes;
-    spare.emplace(std::move(undo_.front()));
+    set_aside(std::move(undo_.front()));
     undo_.pop_front();
   }
-  redo_.clear();
-  if (spare) {
-    spare->retake(game);
-    undo_.push_back(std::move(*spare));
+  if (spare_) {
+    spare_->retake(game);
+    undo_.push_back(std::move(*spare_));
+    spare_.reset();
   } else {
     undo_.emplace_back(game);
   }
@@ -73,6 +69,7 @@ void History::settle(const Game& game) {
 }
 
 void History::clear() {
+  if (!undo_.empty()) set_aside(std::move(undo_.back()));
   undo_.clear();
   redo_.clear();
   bytes_ = 0;
@@ -103,9 +100,12 @@ bool History::redo(Game& game) {
 void History::trim() {
   while (undo_.size() > levels || (bytes_ > budget_bytes && undo_.size() > 1)) {
     bytes_ -= undo_.front().bytes;
+    set_aside(std::move(undo_.front()));
     undo_.pop_front();
   }
 }
+
+void History::set_aside(Snapshot&& dropped) { spare_.emplace(std::move(dropped)); }
 
 namespace {
 

@@ -18,11 +18,12 @@
 // Cost: a snapshot is a copy of the state, taken once per command and never while the machine
 // runs. At most `levels` snapshots are kept, and at most `budget_bytes` of them together (a
 // world too large for that many keeps fewer levels, and always at least the newest); the
-// oldest is dropped first.
+// oldest is dropped first. One more, the last dropped, is kept aside for its memory.
 #pragma once
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -75,10 +76,16 @@ class History {
  private:
   // Drops the oldest snapshots until the levels and the budget are kept.
   void trim();
+  // Keeps a snapshot that is no longer wanted as the spare, in place of the one before.
+  void set_aside(Snapshot&& dropped);
 
   std::deque<Snapshot> undo_;  // oldest first
   std::vector<Snapshot> redo_;  // the state after the newest undo last
   std::size_t bytes_ = 0;      // of both lists together
+  // The last snapshot dropped (by a new command, the levels, the budget or a clear): the next
+  // one is copied into its memory, so that a long game, or one that restores again and again,
+  // copies into memory it has used before instead of taking fresh memory for each command.
+  std::optional<Snapshot> spare_;
 };
 
 // The meta-commands /undo and /redo: they say what they did, or that there is nothing to take

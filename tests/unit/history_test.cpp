@@ -1,7 +1,7 @@
 // Taking back commands: a command undone leaves the game in exactly the state it had before
 // (the same saved bytes, the same generator, scratch and handles), redone in exactly the state
-// after it; the history keeps 100 levels and drops the oldest past them, and a world too large
-// for the memory budget keeps fewer levels but never none.
+// after it; the history keeps 100 levels and drops the oldest past them, a world too large for
+// the memory budget keeps fewer levels but never none, and a restore clears it.
 //
 // Commands are read from the console, and the end of the input ends the process with status 0;
 // each test therefore plays in a child process, which tells by a status of its own that it came
@@ -208,6 +208,15 @@ TEST(History, ARestoreClearsIt) {
     EXPECT_EQ(game.history.undo_levels(), 0u);
     EXPECT_FALSE(game.history.undo(game));
     EXPECT_EQ(int_of(game.globals[2]), 2);
+
+    // The next snapshot is copied into the memory of one the restore dropped, which held a
+    // larger world: undone, the command leaves exactly the restored position.
+    const std::string restored = saved_bytes(game);
+    const Unsaved restored_unsaved = unsaved(game);
+    play(game, "shuffle\n");
+    ASSERT_TRUE(game.history.undo(game));
+    EXPECT_EQ(saved_bytes(game), restored);
+    EXPECT_EQ(unsaved(game), restored_unsaved);
 
     // A restore that fails changes nothing, and the command stays undoable.
     play(game, "make\n");
