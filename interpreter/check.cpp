@@ -142,7 +142,8 @@ int run_check(const PlayOptions& options) {
   Game game(load_program(options.game.c_str()));
   run.start_playing();
   game.random.state = options.seed;
-  // TO ADD when Console::set_page lands on player-tools: game.console.set_page(0, 0);
+  // No wrapping and no MORE pause: each line is checked as the game printed it.
+  game.console.set_page(0, 0);
   ConsoleIo io;
   io.write = [&run](std::string_view bytes) { run.take_output(bytes); };
   io.hold = true;
