@@ -144,6 +144,12 @@ int run_check(const PlayOptions& options) {
   game.random.state = options.seed;
   // No wrapping and no MORE pause: each line is checked as the game printed it.
   game.console.set_page(0, 0);
+  // A transcript keeps the test's play, shown and typed, for a look at what the checks saw.
+  if (!options.transcript.empty() && !game.console.transcript().start(options.transcript)) {
+    std::printf("%s: cannot open the transcript file %s\n0 passed, 0 failed\n", options.check.c_str(),
+                options.transcript.c_str());
+    return 2;
+  }
   ConsoleIo io;
   io.write = [&run](std::string_view bytes) { run.take_output(bytes); };
   io.hold = true;

@@ -7,7 +7,9 @@
 // them from a pipe. Whenever the game waits for a line, the checks that stand before the next
 // typed line are made on what it printed since the last one (before the first: the opening
 // text), and that line is typed. When no typed line is left, the checks after the last one are
-// made and the input ends, which ends the test. The game's own output is not shown.
+// made and the input ends, which ends the test. The game's own output is not shown; with
+// --transcript it goes to the transcript file with the typed lines, as in play (--width,
+// --height and --echo change nothing).
 //
 // The report goes to standard output: a line for each failed check, "FILE:LINE: " and the
 // failure as check_file.h describes it, then "N passed, M failed". A test that cannot run to
@@ -15,6 +17,7 @@
 //
 //   FILE: cannot read the test file: REASON
 //   FILE: the game cannot be played: MESSAGE
+//   FILE: cannot open the transcript file NAME
 //   FILE:LINE: the game stopped with a run-time error: MESSAGE
 //
 // where MESSAGE is the line that umi also prints on standard error, and LINE is the last typed
