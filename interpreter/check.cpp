@@ -148,6 +148,7 @@ int run_check(const PlayOptions& options) {
   if (!options.transcript.empty() && !game.console.transcript().start(options.transcript)) {
     std::printf("%s: cannot open the transcript file %s\n0 passed, 0 failed\n", options.check.c_str(),
                 options.transcript.c_str());
+    set_fatal_cleanup(nullptr);
     return 2;
   }
   ConsoleIo io;
