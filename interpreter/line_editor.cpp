@@ -1,0 +1,145 @@
+#include "interpreter/line_editor.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#ifdef UMVIR_LINE_EDITING
+#include <histedit.h>
+#endif
+
+namespace umi {
+
+#ifdef UMVIR_LINE_EDITING
+
+namespace {
+
+// Commands kept for the up arrow.
+constexpr int HISTORY_SIZE = 500;
+
+// Keys that terminals send for home, end and delete in either cursor-key mode, bound as well
+// as whatever the terminal's description names, so that they work with every common terminal.
+struct KeyBinding {
+  const char* keys;
+  const char* function;
+};
+constexpr KeyBinding extra_bindings[] = {
+    {"\033[H", "ed-move-to-beg"},         {"\033OH", "ed-move-to-beg"}, {"\033[1~", "ed-move-to-beg"},
+    {"\033[7~", "ed-move-to-beg"},        {"\033[F", "ed-move-to-end"}, {"\033OF", "ed-move-to-end"},
+    {"\033[4~", "ed-move-to-end"},        {"\033[8~", "ed-move-to-end"}, {"\033[3~", "ed-delete-next-char"},
+    {"\033[A", "ed-prev-history"},        {"\033OA", "ed-prev-history"}, {"\033[B", "ed-next-history"},
+    {"\033OB", "ed-next-history"},        {"\033[C", "ed-next-char"},    {"\033OC", "ed-next-char"},
+    {"\033[D", "ed-prev-char"},           {"\033OD", "ed-prev-char"},
+};
+
+class EditLineEditor final : public LineEditor {
+ public:
+  ~EditLineEditor() override {
+    if (el_ != nullptr) el_end(el_);
+    if (history_ != nullptr) history_end(history_);
+  }
+
+  std::optional<std::string_view> read(std::string_view prompt) override {
+    if (el_ == nullptr && !start()) return plain_read();
+    prompt_.assign(prompt);
+    // The prompt is on the screen already: back to the start of its line, where the editor
+    // draws it again, character for character over itself.
+    std::fputc('\r', stdout);
+    std::fflush(stdout);
+    int count = 0;
+    const char* got = el_gets(el_, &count);
+    remembered_ = false;
+    if (got == nullptr || count <= 0) {
+      last_.clear();
+      return std::nullopt;
+    }
+    last_.assign(got, static_cast<std::size_t>(count));
+    if (!last_.empty() && last_.back() == '\n') last_.pop_back();
+    return std::string_view(last_);
+  }
+
+  void remember_last() override {
+    if (remembered_ || history_ == nullptr) return;
+    remembered_ = true;
+    if (last_.find_first_not_of(" \t") == std::string::npos) return;
+    HistEvent event;
+    history(history_, &event, H_ENTER, last_.c_str());
+  }
+
+ private:
+  // Starts the library at the first read; false if it cannot, and lines are read plainly.
+  bool start() {
+    if (failed_) return false;
+    history_ = history_init();
+    el_ = el_init("umi", stdin, stdout, stderr);
+    if (history_ == nullptr || el_ == nullptr) {
+      failed_ = true;
+      return false;
+    }
+    HistEvent event;
+    history(history_, &event, H_SETSIZE, HISTORY_SIZE);
+    history(history_, &event, H_SETUNIQUE, 1);
+    el_set(el_, EL_EDITOR, "emacs");
+    // The terminal's settings come back before a signal (Ctrl-C, Ctrl-Z) takes effect.
+    el_set(el_, EL_SIGNAL, 1);
+    el_set(el_, EL_CLIENTDATA, this);
+    el_set(el_, EL_PROMPT, &EditLineEditor::prompt_of);
+    el_set(el_, EL_HIST, history, history_);
+    for (const KeyBinding& b : extra_bindings) el_set(el_, EL_BIND, b.keys, b.function, nullptr);
+    el_set(el_, EL_ADDFN, "umi-delete-or-end", "delete the character under the cursor, or end the input at an empty line",
+           &EditLineEditor::delete_or_end);
+    el_set(el_, EL_BIND, "^D", "umi-delete-or-end", nullptr);
+    // The player's own settings (~/.editrc, or the file $EDITRC names) come last and win.
+    el_source(el_, nullptr);
+    return true;
+  }
+
+  // Ctrl-D. The library's own binding shows "^D" on the screen when it ends the input; this one
+  // ends it silently, as the terminal does, and the console ends the line.
+  static unsigned char delete_or_end(EditLine* el, int) {
+    const LineInfo* line = el_line(el);
+    if (line->buffer == line->lastchar) return CC_EOF;
+    if (line->cursor == line->lastchar) return CC_ERROR;
+    el_cursor(el, 1);
+    el_deletestr(el, 1);
+    return CC_REFRESH;
+  }
+
+  static char* prompt_of(EditLine* el) {
+    void* data = nullptr;
+    el_get(el, EL_CLIENTDATA, &data);
+    return static_cast<EditLineEditor*>(data)->prompt_.data();
+  }
+
+  // A line from standard input as the console reads one without the editor.
+  std::optional<std::string_view> plain_read() {
+    int c = std::getc(stdin);
+    if (c == EOF) return std::nullopt;
+    last_.clear();
+    for (; c != EOF && c != '\n'; c = std::getc(stdin)) last_.push_back(static_cast<char>(c));
+    return std::string_view(last_);
+  }
+
+  EditLine* el_ = nullptr;
+  History* history_ = nullptr;
+  bool failed_ = false;
+  std::string prompt_;
+  std::string last_;          // the line read last, without its line end
+  bool remembered_ = true;  // last_ is in the history already, or there is none
+};
+
+}  // namespace
+
+std::shared_ptr<LineEditor> terminal_line_editor() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+  return std::make_shared<EditLineEditor>();
+}
+
+#else
+
+std::shared_ptr<LineEditor> terminal_line_editor() { return nullptr; }
+
+#endif
+
+}  // namespace umi
