@@ -350,11 +350,14 @@ bool Console::readline(char* buffer, std::size_t size) {
 }
 
 // The prompt is what was printed since the last line end (or the carriage return that wipes
-// the MORE prompt): a word still collecting is not printed yet, as when reading plainly.
+// the MORE prompt): the editor shows it, so that it knows where the typed line starts on the
+// screen. A word still collecting is not printed yet, as when reading plainly.
 bool Console::read_edited(char* buffer, std::size_t size) {
   std::string_view held(out_.get(), outlen_);
   std::size_t line_start = held.find_last_of("\r\n");
-  std::string prompt(line_start == std::string_view::npos ? held : held.substr(line_start + 1));
+  std::size_t shown = line_start == std::string_view::npos ? 0 : line_start + 1;
+  std::string prompt(held.substr(shown));
+  outlen_ = shown;
   flush();
   std::fflush(stdout);
   std::optional<std::string_view> line = io_.editor->read(prompt);

@@ -134,8 +134,8 @@ class Console {
     reserve(1);
     out_[outlen_++] = c;
   }
-  // readline through io_.editor: the held bytes are handed over, and those after the last line
-  // start are the prompt the editor is told of.
+  // readline through io_.editor: the held bytes up to the last line start are handed over, and
+  // the editor shows those after it as its prompt.
   bool read_edited(char* buffer, std::size_t size);
   // Takes one character into the output: putc without the claim and the hand-over.
   void take(char c);

@@ -1,6 +1,9 @@
 #include "interpreter/line_editor.h"
 
+#include <poll.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <string>
@@ -41,12 +44,14 @@ class EditLineEditor final : public LineEditor {
   }
 
   std::optional<std::string_view> read(std::string_view prompt) override {
-    if (el_ == nullptr && !start()) return plain_read();
+    // A line typed ahead in full, or the end of input typed ahead, is read as the terminal
+    // gave it: it is on the screen already and there is nothing left to edit.
+    if (typed_ahead() || (el_ == nullptr && !start())) {
+      std::fwrite(prompt.data(), 1, prompt.size(), stdout);
+      std::fflush(stdout);
+      return plain_read();
+    }
     prompt_.assign(prompt);
-    // The prompt is on the screen already: back to the start of its line, where the editor
-    // draws it again, character for character over itself.
-    std::fputc('\r', stdout);
-    std::fflush(stdout);
     int count = 0;
     const char* got = el_gets(el_, &count);
     remembered_ = false;
@@ -60,9 +65,9 @@ class EditLineEditor final : public LineEditor {
   }
 
   void remember_last() override {
-    if (remembered_ || history_ == nullptr) return;
+    if (remembered_) return;
     remembered_ = true;
-    if (last_.find_first_not_of(" \t") == std::string::npos) return;
+    if (last_.find_first_not_of(" \t") == std::string::npos || !start_history()) return;
     HistEvent event;
     history(history_, &event, H_ENTER, last_.c_str());
   }
@@ -71,15 +76,11 @@ class EditLineEditor final : public LineEditor {
   // Starts the library at the first read; false if it cannot, and lines are read plainly.
   bool start() {
     if (failed_) return false;
-    history_ = history_init();
-    el_ = el_init("umi", stdin, stdout, stderr);
-    if (history_ == nullptr || el_ == nullptr) {
+    if (start_history()) el_ = el_init("umi", stdin, stdout, stderr);
+    if (el_ == nullptr) {
       failed_ = true;
       return false;
     }
-    HistEvent event;
-    history(history_, &event, H_SETSIZE, HISTORY_SIZE);
-    history(history_, &event, H_SETUNIQUE, 1);
     el_set(el_, EL_EDITOR, "emacs");
     // The terminal's settings come back before a signal (Ctrl-C, Ctrl-Z) takes effect.
     el_set(el_, EL_SIGNAL, 1);
@@ -90,6 +91,8 @@ class EditLineEditor final : public LineEditor {
     el_set(el_, EL_ADDFN, "umi-delete-or-end", "delete the character under the cursor, or end the input at an empty line",
            &EditLineEditor::delete_or_end);
     el_set(el_, EL_BIND, "^D", "umi-delete-or-end", nullptr);
+    // An end of input typed just before the editor took the terminal over reaches it as a NUL.
+    el_set(el_, EL_BIND, "^@", "umi-delete-or-end", nullptr);
     // The player's own settings (~/.editrc, or the file $EDITRC names) come last and win.
     el_source(el_, nullptr);
     return true;
@@ -106,18 +109,49 @@ class EditLineEditor final : public LineEditor {
     return CC_REFRESH;
   }
 
+  // The history, made when it is first needed (a line typed ahead may come first).
+  bool start_history() {
+    if (history_ != nullptr) return true;
+    history_ = history_init();
+    if (history_ == nullptr) return false;
+    HistEvent event;
+    history(history_, &event, H_SETSIZE, HISTORY_SIZE);
+    history(history_, &event, H_SETUNIQUE, 1);
+    return true;
+  }
+
   static char* prompt_of(EditLine* el) {
     void* data = nullptr;
     el_get(el, EL_CLIENTDATA, &data);
     return static_cast<EditLineEditor*>(data)->prompt_.data();
   }
 
-  // A line from standard input as the console reads one without the editor.
+  // Between reads the terminal is in its own line mode, where input is readable only once a
+  // whole line or the end of input has been typed.
+  static bool typed_ahead() {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+  }
+
+  // A line from the terminal in its own line mode (each read gives at most one line, so nothing
+  // after it is taken from the editor); none at the end of input or an error.
   std::optional<std::string_view> plain_read() {
-    int c = std::getc(stdin);
-    if (c == EOF) return std::nullopt;
     last_.clear();
-    for (; c != EOF && c != '\n'; c = std::getc(stdin)) last_.push_back(static_cast<char>(c));
+    remembered_ = false;
+    char chunk[256];
+    for (;;) {
+      ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (last_.empty()) return std::nullopt;
+        break;
+      }
+      last_.append(chunk, static_cast<std::size_t>(n));
+      if (last_.back() == '\n') {
+        last_.pop_back();
+        break;
+      }
+    }
     return std::string_view(last_);
   }
 

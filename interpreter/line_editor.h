@@ -6,9 +6,8 @@
 // does nothing until the first line is read: a run whose input is not a terminal reads exactly
 // as without it, and a build made where the library is missing reads every line plainly.
 //
-// The prompt is printed by the console like any other text, so everything that watches the
-// output sees it once; the editor then returns to the start of the screen line and draws the
-// same prompt over it, so that it knows where the typed line starts and can redraw it.
+// The prompt (what the game printed on the line where the typing starts) is shown by the
+// editor, which so knows where the typed line starts on the screen and can redraw it.
 #pragma once
 
 #include <memory>
@@ -21,8 +20,8 @@ class LineEditor {
  public:
   virtual ~LineEditor() = default;
 
-  // Reads one line with editing, the prompt (the text on the screen line before the cursor,
-  // with no line end in it) being shown already. Returns the line without its line end, valid
+  // Shows the prompt (the start of a screen line, with no line end in it) on standard output and
+  // reads one line after it with editing. Returns the line without its line end, valid
   // until the next read; none at the end of input (Ctrl-D at an empty line, or the terminal
   // gone).
   virtual std::optional<std::string_view> read(std::string_view prompt) = 0;
