@@ -88,8 +88,10 @@ class EditLineEditor final : public LineEditor {
     el_set(el_, EL_PROMPT, &EditLineEditor::prompt_of);
     el_set(el_, EL_HIST, history, history_);
     for (const KeyBinding& b : extra_bindings) el_set(el_, EL_BIND, b.keys, b.function, nullptr);
-    el_set(el_, EL_ADDFN, "umi-delete-or-end", "delete the character under the cursor, or end the input at an empty line",
-           &EditLineEditor::delete_or_end);
+    // The wide form keeps the given name and help text (the narrow one keeps copies that it
+    // never frees).
+    el_wset(el_, EL_ADDFN, L"umi-delete-or-end", L"delete the character under the cursor, or end the input at an empty line",
+            &EditLineEditor::delete_or_end);
     el_set(el_, EL_BIND, "^D", "umi-delete-or-end", nullptr);
     // An end of input typed just before the editor took the terminal over reaches it as a NUL.
     el_set(el_, EL_BIND, "^@", "umi-delete-or-end", nullptr);
