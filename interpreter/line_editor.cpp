@@ -92,12 +92,20 @@ class EditLineEditor final : public LineEditor {
     // never frees).
     el_wset(el_, EL_ADDFN, L"umi-delete-or-end", L"delete the character under the cursor, or end the input at an empty line",
             &EditLineEditor::delete_or_end);
+    bind_end_of_input();
+    // The player's own settings (~/.editrc, or the file $EDITRC names) come last and win. One
+    // that chooses the vi keys gets the silent end of input there too.
+    el_source(el_, nullptr);
+    const char* editor = nullptr;
+    if (el_get(el_, EL_EDITOR, &editor) == 0 && editor != nullptr && std::string_view(editor) == "vi")
+      bind_end_of_input();
+    return true;
+  }
+
+  void bind_end_of_input() {
     el_set(el_, EL_BIND, "^D", "umi-delete-or-end", nullptr);
     // An end of input typed just before the editor took the terminal over reaches it as a NUL.
     el_set(el_, EL_BIND, "^@", "umi-delete-or-end", nullptr);
-    // The player's own settings (~/.editrc, or the file $EDITRC names) come last and win.
-    el_source(el_, nullptr);
-    return true;
   }
 
   // Ctrl-D. The library's own binding shows "^D" on the screen when it ends the input; this one
