@@ -30,6 +30,7 @@ method drop verbs { {drop} } { print "Dropped.\n" }
 method keep verbs { {keep} } { save }
 method stop verbs { {stop} } { quit print "Not stopped.\n" }
 method bye verbs { {bye} } { print "Goodbye.\n" exit }
+method many verbs { {many} } { int i i = 0 while i < 30 { print "line\n" i = i + 1 } }
 )";
 
 struct Scratch {
@@ -105,6 +106,12 @@ class Terminal {
   bool waited_ = false;
 };
 
+std::string lines(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "line\r\n";
+  return text;
+}
+
 // The keys an xterm sends.
 const std::string left = "\033[D", right = "\033[C", up = "\033[A", down = "\033[B";
 const std::string home = "\033[H", end = "\033[F", del = "\033[3~", backspace = "\177";
@@ -132,6 +139,7 @@ TEST(LineEditing, EditedAndRecalledLinesReachTheGame) {
     std::string keys;
     std::string printed;  // the game's answer, before the prompt
     std::string prompt;   // the prompt's line
+    bool waits = false;   // the game then waits for a key: nothing more comes meanwhile
   } steps[] = {
       {"a transposition mended with left, backspace, right", "tkae" + left + left + backspace + right + "k\r",
        "Taken 1.\r\n", ">"},
@@ -154,15 +162,26 @@ TEST(LineEditing, EditedAndRecalledLinesReachTheGame) {
       {"", "\r", "", ">"},
       {"and up twice the command before it", up + up + "\r", "", "Are you sure? (Y/N)"},
       {"", "n\r", "Not stopped.\r\n", ">"},
+      // The key that ends the MORE pause, with a command typed ahead after it: the command is
+      // read as it came (unseen, as the pause turned the echo off), and it is in the history.
+      {"a MORE pause", "many\r", lines(24), "MORE...", true},
+      {"a command typed ahead", "x" "take\r", "\r       \r" + lines(6) + ">" + "Taken 5.\r\n", ">"},
+      {"up brings back the command typed ahead", up + "\r", "Taken 6.\r\n", ">"},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
     t.type(step.keys);
     std::string expected = step.printed + step.prompt;
     std::string got = t.read_until(expected, 10000);
-    std::size_t line_end = got.find("\r\n");
-    ASSERT_NE(line_end, std::string::npos) << got;
-    ASSERT_EQ(got.substr(line_end + 2), expected) << got;
+    ASSERT_GE(got.size(), expected.size()) << got;
+    ASSERT_EQ(got.substr(got.size() - expected.size()), expected) << got;
+    // Before it, only the editor's echo of the typed line, with the line end that sends it.
+    std::string echo = got.substr(0, got.size() - expected.size());
+    std::size_t line_end = echo.find("\r\n");
+    EXPECT_TRUE(line_end == std::string::npos || line_end == echo.size() - 2) << echo;
+    if (step.waits) {
+      ASSERT_EQ(t.read_until("\n", 300), "");
+    }
   }
   EXPECT_TRUE(fs::exists(scratch.dir / "pos.sav")) << "the edited file name was not the one saved to";
   EXPECT_FALSE(fs::exists(scratch.dir / "pos.sva"));
