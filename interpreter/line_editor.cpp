@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstring>
 
 #include <cstdio>
 #include <string>
@@ -76,6 +78,7 @@ class EditLineEditor final : public LineEditor {
   // Starts the library at the first read; false if it cannot, and lines are read plainly.
   bool start() {
     if (failed_) return false;
+    use_terminal_encoding();
     if (start_history()) el_ = el_init("umi", stdin, stdout, stderr);
     if (el_ == nullptr) {
       failed_ = true;
@@ -117,6 +120,16 @@ class EditLineEditor final : public LineEditor {
     el_cursor(el, 1);
     el_deletestr(el, 1);
     return CC_REFRESH;
+  }
+
+  // The library reads, shows and returns characters in the encoding of the C library's
+  // character-type setting, which is plain ASCII until a program sets it: a letter outside
+  // ASCII would be dropped. The player's own setting is taken, or UTF-8 when theirs is the
+  // plain one (or none that exists). Nothing else in umi depends on this setting.
+  static void use_terminal_encoding() {
+    const char* set = std::setlocale(LC_CTYPE, "");
+    if (set == nullptr || std::strcmp(set, "C") == 0 || std::strcmp(set, "POSIX") == 0)
+      std::setlocale(LC_CTYPE, "C.UTF-8");
   }
 
   // The history, made when it is first needed (a line typed ahead may come first).

@@ -54,6 +54,8 @@ class Terminal {
       setenv("TERM", "xterm", 1);
       setenv("HOME", dir.c_str(), 1);
       unsetenv("EDITRC");
+      // The plainest character setting: the editor must still take a UTF-8 letter whole.
+      setenv("LC_ALL", "C", 1);
       std::string program = UMVIR_BIN_DIR "/umi";
       execl(program.c_str(), program.c_str(), "game", static_cast<char*>(nullptr));
       _exit(127);
@@ -162,6 +164,8 @@ TEST(LineEditing, EditedAndRecalledLinesReachTheGame) {
       {"", "\r", "", ">"},
       {"and up twice the command before it", up + up + "\r", "", "Are you sure? (Y/N)"},
       {"", "n\r", "Not stopped.\r\n", ">"},
+      {"a letter outside ASCII is one character, and reaches the game as typed",
+       "caf\xc3\xa9" + left + "x\r", "I don't understand the word \"cafx\xc3\xa9\".\r\n", ">"},
       // The key that ends the MORE pause, with a command typed ahead after it: the command is
       // read as it came (unseen, as the pause turned the echo off), and it is in the history.
       {"a MORE pause", "many\r", lines(24), "MORE...", true},
