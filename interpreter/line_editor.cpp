@@ -54,8 +54,13 @@ class EditLineEditor final : public LineEditor {
       return plain_read();
     }
     prompt_.assign(prompt);
+    // The terminal goes into the editor's mode before the prompt is shown: a key pressed once
+    // the prompt is there must reach the editor, not be echoed and held by the terminal's own
+    // line mode. The library puts the terminal back when the line is read.
+    el_set(el_, EL_PREP_TERM, 1);
     int count = 0;
     const char* got = el_gets(el_, &count);
+    el_set(el_, EL_PREP_TERM, 0);
     remembered_ = false;
     if (got == nullptr || count <= 0) {
       last_.clear();
