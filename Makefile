@@ -19,7 +19,7 @@ CXX ?= g++
 ASAN_CXX := $(shell command -v clang++ >/dev/null 2>&1 && echo clang++ || echo $(CXX))
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all asan test bench play install uninstall clean configure configure-asan
+.PHONY: all asan test bench play install install-built uninstall clean configure configure-asan
 
 PROGRAMS := umc umi umd
 
@@ -62,11 +62,22 @@ play: all
 PREFIX ?= /usr/local
 
 install: all
+	@$(MAKE) --no-print-directory install-built
+
+# What make install does once the programs are built (the install test calls it on a build that
+# is already there, so that it neither configures nor builds again while other tests run).
+install-built:
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
+# The kit's own folders (share/umvir and share/doc/umvir) go too once they are empty; folders
+# that other software shares (bin, man1) stay.
 uninstall:
 	@if [ -f build/install_manifest.txt ]; then \
-	  while IFS= read -r file || [ -n "$$file" ]; do rm -f -- "$(DESTDIR)$$file"; done < build/install_manifest.txt; fi
+	  while IFS= read -r file || [ -n "$$file" ]; do \
+	    rm -f -- "$(DESTDIR)$$file"; \
+	    dir=$${file%/*}; \
+	    case "$$dir" in */share/umvir/*) echo "$$dir"; echo "$${dir%/*}";; */share/doc/umvir) echo "$$dir";; esac; \
+	  done < build/install_manifest.txt | sort -ru | while IFS= read -r dir; do rmdir -- "$(DESTDIR)$$dir" 2>/dev/null || true; done; fi
 
 clean:
 	rm -rf build build-asan

@@ -26,16 +26,16 @@ class iron_key { {key} {iron key} {big key} }
 class iron_door { {door} {iron door} {starry door} }
 class desk { {desk} {writing desk} }
 class plate { {plate} {glass plate} {photographic plate} }
-class camera { {camera} {plate camera} {wooden camera} }
+class camera { {camera} {wooden camera} }
 class bench { {bench} {workbench} {potting bench} }
 class bedside_table { {table} {bedside table} }
 class bed { {bed} {narrow bed} }
 class gate { {gate} {iron gate} }
 class notebook { {notebook} {black notebook} {book} }
 class telescope { {telescope} {great telescope} {brass telescope} }
-class wheel { {wheel} {iron wheel} {shutter wheel} }
+class wheel { {wheel} {iron wheel} }
 class shutter { {shutter} {dome shutter} {slot} }
-class compass_rose { {rose} {compass rose} {compass} }
+class compass_rose { {rose} {compass rose} }
 class comet { {comet} {tail} }
 class stove { {stove} {paraffin stove} }
 class books { {books} {shelves} {bookshelves} }
@@ -106,7 +106,7 @@ method each_turn {
 method hello verbs { {hello} {hi} } {
   if this == the_hobb {
     print "\"Good evening,\" says Hobb, with a small bow and a whirr. \"Madam Ada said you "
-          "would come. The shutter wheel in the dome is mine to turn; it is too stiff for anyone "
+          "would come. The iron wheel in the dome is mine to turn; it is too stiff for anyone "
           "else. Say HOBB, FOLLOW ME and I shall come along.\"\n"
     return
   }
@@ -568,7 +568,7 @@ method init {
                   "put a plate in the camera and close it, put the camera on the telescope, "
                   "and turn the telescope to the comet's bearing. You will see the comet "
                   "from the roof walk; read its bearing off the compass rose there. Hobb "
-                  "turns the shutter wheel; it is too stiff for anyone else. Then "
+                  "turns the iron wheel; it is too stiff for anyone else. Then "
                   "PHOTOGRAPH THE COMET. The iron key is where I always keep it, in the "
                   "cellar; take a lamp.\""
   o portable = 1

@@ -3,7 +3,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -114,11 +116,23 @@ StringWords split_strings(const std::vector<std::string>& strings) {
 Console::Console(const Console& other)
     : io_(other.io_),
       input_(other.input_),
+      transcript_(other.transcript_),
+      echo_(other.echo_),
+      width_(other.width_),
+      wrap_(other.wrap_),
+      wrap_from_(other.wrap_from_),
+      cut_(other.cut_),
+      cut_more_(other.cut_more_),
+      fit_below_(other.fit_below_),
+      fit_edge_(other.fit_edge_),
+      page_(other.page_),
       wordlen_(other.wordlen_),
       column_(other.column_),
       linecount_(other.linecount_),
       continued_(other.continued_),
-      line_cut_(other.line_cut_) {
+      line_cut_(other.line_cut_),
+      typed_length_(other.typed_length_),
+      typed_rest_(other.typed_rest_) {
   std::memcpy(wordbuf_, other.wordbuf_, sizeof wordbuf_);
   std::memcpy(linebuf_, other.linebuf_, sizeof linebuf_);
 }
@@ -128,6 +142,16 @@ Console& Console::operator=(const Console& other) {
   flush();
   io_ = other.io_;
   input_ = other.input_;
+  transcript_ = other.transcript_;
+  echo_ = other.echo_;
+  width_ = other.width_;
+  wrap_ = other.wrap_;
+  wrap_from_ = other.wrap_from_;
+  cut_ = other.cut_;
+  cut_more_ = other.cut_more_;
+  fit_below_ = other.fit_below_;
+  fit_edge_ = other.fit_edge_;
+  page_ = other.page_;
   std::memcpy(wordbuf_, other.wordbuf_, sizeof wordbuf_);
   wordlen_ = other.wordlen_;
   column_ = other.column_;
@@ -135,6 +159,8 @@ Console& Console::operator=(const Console& other) {
   continued_ = other.continued_;
   std::memcpy(linebuf_, other.linebuf_, sizeof linebuf_);
   line_cut_ = other.line_cut_;
+  typed_length_ = other.typed_length_;
+  typed_rest_ = other.typed_rest_;
   return *this;
 }
 
@@ -148,11 +174,43 @@ void Console::set_io(ConsoleIo io) {
   io_ = std::move(io);
 }
 
+void Console::set_page(int width, int height) {
+  std::size_t w = static_cast<std::size_t>(std::clamp(width, 0, MAX_SCREEN_WIDTH));
+  width_ = w;
+  page_ = static_cast<std::uint64_t>(std::max(height, 0));
+  if (w == static_cast<std::size_t>(SCREEN_WIDTH)) {
+    // The layout of old, kept byte for byte.
+    wrap_ = w;
+    wrap_from_ = 0;
+    cut_ = STANDARD_CUT;
+    cut_more_ = w + 1;
+    fit_below_ = w;
+    fit_edge_ = w;
+  } else if (w != 0) {
+    wrap_ = w;
+    wrap_from_ = 1;
+    cut_ = w + 1;
+    cut_more_ = w + 1;
+    fit_below_ = w + 1;
+    fit_edge_ = 0;  // a run never ends at column 0
+  } else {
+    wrap_ = SIZE_MAX;
+    wrap_from_ = 0;
+    cut_ = WORDBUF_SIZE;
+    cut_more_ = WORDBUF_SIZE;
+    // Runs are copied whole while they are short; past that, word by word. Below 510 bytes a
+    // run has fewer than 255 words, so its counts are exact (split_words saturates them).
+    fit_below_ = 510;
+    fit_edge_ = 0;
+  }
+}
+
 void Console::flush() {
   if (outlen_ == 0) return;
   std::size_t n = outlen_;
   outlen_ = 0;
   io_.write({out_.get(), n});
+  if (transcript_->on()) transcript_->record({out_.get(), n});
 }
 
 void Console::claim_output() {
@@ -180,25 +238,53 @@ void Console::put(std::string_view bytes) {
 void Console::newline() {
   put_char('\n');
   column_ = 0;
-  if (++linecount_ == 24) {
-    put("MORE...");
-    if (io_.wait_key) {
+  if (++linecount_ == page_) pause();
+}
+
+// The pause is no part of the transcript: what came before it is handed over first, and the
+// pause itself goes to the write hook alone.
+void Console::pause() {
+  const bool recording = transcript_->on();
+  if (recording) flush();
+  put("MORE...");
+  if (io_.wait_key) {
+    if (recording)
+      pass_over();
+    else
       flush();
-      io_.wait_key();
-    }
-    put("\r       \r");
-    linecount_ = 0;
+    io_.wait_key();
   }
+  put("\r       \r");
+  if (recording) pass_over();
+  linecount_ = 0;
+}
+
+void Console::pass_over() {
+  std::size_t n = outlen_;
+  outlen_ = 0;
+  io_.write({out_.get(), n});
 }
 
 // The word has filled wordbuf (or, as the rest of a cut word, passed a screen line): its first
-// SCREEN_WIDTH characters get a line of their own and the rest goes on collecting.
+// width characters get a line of their own and the rest goes on collecting. With width 0 the
+// whole buffer goes out on the line as it stands, the separating space before the first piece.
 void Console::print_word_piece() {
+  if (width_ == 0) {
+    if (!continued_ && column_ != 0) {
+      put_char(' ');
+      ++column_;
+    }
+    put({wordbuf_, wordlen_});
+    column_ += wordlen_;
+    wordlen_ = 0;
+    continued_ = true;
+    return;
+  }
   if (column_ != 0) newline();
-  put({wordbuf_, SCREEN_WIDTH});
+  put({wordbuf_, width_});
   newline();
-  wordlen_ = static_cast<std::uint16_t>(wordlen_ - SCREEN_WIDTH);
-  std::memmove(wordbuf_, wordbuf_ + SCREEN_WIDTH, wordlen_);
+  wordlen_ = static_cast<std::uint16_t>(wordlen_ - width_);
+  std::memmove(wordbuf_, wordbuf_ + width_, wordlen_);
   continued_ = true;
 }
 
@@ -211,22 +297,23 @@ void Console::putc(char c) {
 void Console::take(char c) {
   if (c != ' ' && c != '\n') {
     wordbuf_[wordlen_++] = c;
-    if (wordlen_ == (continued_ ? SCREEN_WIDTH + 1 : WORDBUF_SIZE)) print_word_piece();
+    if (wordlen_ == (continued_ ? cut_more_ : cut_)) print_word_piece();
     return;
   }
   if (continued_) {
-    // The last piece of a cut word starts its line: no wrap test, no separating space.
+    // The last piece of a cut word starts its line (or, with width 0, follows the word's
+    // other pieces): no wrap test, no separating space.
     put({wordbuf_, wordlen_});
-    column_ = wordlen_;
+    column_ += wordlen_;
     continued_ = false;
   } else {
-    if (column_ + wordlen_ > SCREEN_WIDTH - 1 && wordlen_ <= SCREEN_WIDTH) newline();
+    if (moves(wordlen_)) newline();
     if (column_ != 0) {
       put_char(' ');
       ++column_;
     }
     if (wordlen_ > 0) put({wordbuf_, wordlen_});
-    column_ = static_cast<std::uint16_t>(column_ + wordlen_);
+    column_ += wordlen_;
   }
   wordlen_ = 0;
   if (c == '\n') newline();
@@ -244,14 +331,14 @@ void Console::puts(std::string_view text) {
 
 void Console::put_word(const char* word, const TextWord& w) {
   reserve(w.length + 1);
-  if (column_ + w.length > SCREEN_WIDTH - 1 && w.length <= SCREEN_WIDTH) newline();
+  if (moves(w.length)) newline();
   if (column_ != 0) {
     out_[outlen_++] = ' ';
     ++column_;
   }
   std::memcpy(out_.get() + outlen_, word, w.length);
   outlen_ += w.length;
-  column_ = static_cast<std::uint16_t>(column_ + w.length);
+  column_ += w.length;
   if (w.end == TextWord::NEWLINE) newline();
 }
 
@@ -272,7 +359,7 @@ void Console::puts(std::string_view text, std::span<const TextWord> words) {
     ++w;
   }
   for (; w != last; ++w) {
-    if (w->length >= WORDBUF_SIZE) {
+    if (w->length >= cut_) {
       for (const char* end = at + w->length; at != end; ++at) take(*at);
       take(w->end == TextWord::SPACE ? ' ' : '\n');
       ++at;
@@ -284,15 +371,16 @@ void Console::puts(std::string_view text, std::span<const TextWord> words) {
       ++at;
       continue;
     }
-    // Where the run would end: the first word's test is column + length > 78, every later
-    // word's is the column before its separating space + length > 78.
-    unsigned fit = column_ + (column_ != 0 ? 1u : 0u) + w->run_bytes;
-    if (fit < SCREEN_WIDTH || (fit == SCREEN_WIDTH && (column_ != 0 || w->run_words != 0))) {
-      reserve(SCREEN_WIDTH + 1);
+    // Where the run would end. At the standard width the first word's test is column +
+    // length > 78, every later word's the column before its separating space + length > 78,
+    // so a run may end at column 79 unless it is one word at the start of a line.
+    std::size_t fit = column_ + (column_ != 0 ? 1u : 0u) + w->run_bytes;
+    if (fit < fit_below_ || (fit == fit_edge_ && (column_ != 0 || w->run_words != 0))) {
+      reserve(w->run_bytes + 1u);
       if (column_ != 0) out_[outlen_++] = ' ';
       std::memcpy(out_.get() + outlen_, at, w->run_bytes);
       outlen_ += w->run_bytes;
-      column_ = static_cast<std::uint16_t>(fit);
+      column_ = fit;
       at += w->run_bytes + 1;
       w += w->run_words;
       if (w->end == TextWord::NEWLINE) newline();
@@ -301,7 +389,7 @@ void Console::puts(std::string_view text, std::span<const TextWord> words) {
     put_word(at, *w);
     at += w->length + 1;
   }
-  if (last->length < WORDBUF_SIZE) {
+  if (last->length < cut_) {
     std::memcpy(wordbuf_, at, last->length);
     wordlen_ = static_cast<std::uint16_t>(last->length);
   } else {
@@ -339,13 +427,19 @@ bool Console::readline(char* buffer, std::size_t size) {
   if (c == EOF) return false;
   std::size_t length = 0;
   line_cut_ = false;
+  // What does not fit is dropped, unless the echo or the transcript is to show the whole line.
+  const bool keep_rest = echo_ || transcript_->on();
+  typed_rest_.clear();
   for (; c != EOF && c != '\n'; c = std::getc(in)) {
-    if (length + 1 < size)
+    if (length + 1 < size) {
       buffer[length++] = static_cast<char>(c);
-    else
+    } else {
       line_cut_ = true;
+      if (keep_rest) typed_rest_.push_back(static_cast<char>(c));
+    }
   }
   buffer[length] = '\0';
+  typed_length_ = length;
   return true;
 }
 
@@ -359,6 +453,8 @@ bool Console::read_edited(char* buffer, std::size_t size) {
   std::string prompt(held.substr(shown));
   outlen_ = shown;
   flush();
+  // The transcript gets the prompt as it gets every other text shown.
+  if (transcript_->on()) transcript_->record(prompt);
   std::fflush(stdout);
   std::optional<std::string_view> line = io_.editor->read(prompt);
   if (!line) return false;
@@ -366,6 +462,9 @@ bool Console::read_edited(char* buffer, std::size_t size) {
   std::size_t length = line_cut_ ? size - 1 : line->size();
   std::memcpy(buffer, line->data(), length);
   buffer[length] = '\0';
+  typed_length_ = length;
+  typed_rest_.clear();
+  if (line_cut_ && (echo_ || transcript_->on())) typed_rest_.assign(line->substr(length));
   return true;
 }
 
@@ -375,9 +474,36 @@ void Console::remember_line() {
 
 void Console::getline() {
   if (!readline(linebuf_, LINEBUF_SIZE)) {
-    if (io_.end_line_at_end_of_input) io_.write("\n");
+    if (io_.end_line_at_end_of_input) {
+      claim_output();
+      put_char('\n');
+      flush();
+    }
     std::fflush(stdout);
     std::exit(0);
+  }
+  if (echo_ || transcript_->on()) record_typed();
+}
+
+// The echo is shown like any other output (and so reaches the transcript with it); without
+// it, the typed line goes to the transcript alone, after everything shown before it.
+void Console::record_typed() {
+  const std::string_view kept(linebuf_, typed_length_);
+  if (echo_) {
+    claim_output();
+    put(kept);
+    // The rest of a cut line may be longer than the output buffer.
+    for (std::string_view rest = typed_rest_; !rest.empty();) {
+      std::string_view piece = rest.substr(0, OUTBUF_SIZE);
+      put(piece);
+      rest.remove_prefix(piece.size());
+    }
+    put_char('\n');
+    done();
+  } else {
+    transcript_->record(kept);
+    transcript_->record(typed_rest_);
+    transcript_->record("\n");
   }
 }
 

@@ -1,12 +1,28 @@
 // The console of a game: every text shown to the player passes through it, and every line the
 // player types comes from it. Characters are collected a word at a time (a word is any run of
-// characters other than space and newline) and printed with word wrapping: a screen line holds
-// at most 79 characters, a word that would pass column 78 moves to the next line (a word of 80
-// to 83 characters stays where it is), and after every 24 line ends "MORE..." waits for a key.
-// Reading a line from the player starts the line and page counts afresh. A word of 84
-// characters or more is printed in pieces instead: from the start of a new line, 79 characters
-// to a line, every character kept; the last piece stands at the start of its line and the next
-// word follows it by the usual rules.
+// characters other than space and newline) and printed with word wrapping to a page of W
+// columns (the width) and H lines (the height), 79 and 24 unless set_page says otherwise:
+//
+// - A line holds at most W characters: a word that would make it longer, with the space
+//   before it, moves to the next line, and that space is not printed.
+// - A word longer than W is printed in pieces instead: from the start of a new line, W
+//   characters to a line, every character kept; the last piece stands at the start of its line
+//   and the next word follows it by the usual rules.
+// - After every H line ends "MORE..." waits for a key. Reading a line from the player starts
+//   the line and page counts afresh.
+// - Width 0 never moves or cuts a word (each line is as long as the text makes it); height 0
+//   never pauses.
+//
+// The standard width of 79 keeps the layout umi has always had, which differs in two places:
+// a word of exactly 79 characters moves to a new line even at the start of a line (an empty
+// line comes before it), and a word of 80 to 83 characters is printed where it stands, past
+// the end of the line; only a word of 84 characters or more is printed in pieces of 79.
+//
+// The console can also echo every line read after its prompt (for a game played from a file)
+// and keep a transcript (transcript.h): the bytes shown, as the write hook gets them but
+// without the MORE pause and its wiping, and each line as it was typed with a line end after
+// it. With the echo on, the echoed line is what the transcript gets, so each typed line is in
+// it once.
 //
 // Where the text goes and how the key is waited for are hooks, so that the wrapping can be run
 // over a buffer in tests. By default text goes to standard output (file descriptor 1, which
@@ -32,14 +48,20 @@
 #include <vector>
 
 #include "interpreter/program.h"
+#include "interpreter/transcript.h"
 
 namespace umi {
 
 class LineEditor;
 
 inline constexpr int LINEBUF_SIZE = 512;
-inline constexpr int SCREEN_WIDTH = 79;  // characters on a screen line
-inline constexpr int WORDBUF_SIZE = 84;  // a word longer than 83 characters is cut
+inline constexpr int SCREEN_WIDTH = 79;  // the standard width
+inline constexpr int SCREEN_HEIGHT = 24;  // the standard height
+inline constexpr int STANDARD_CUT = 84;  // at the standard width, the shortest word cut in pieces
+inline constexpr int MAX_SCREEN_WIDTH = 255;
+// The word buffer: the longest word the widest page collects before it is cut, plus one. With
+// width 0 a word of this length goes out as it stands and the rest follows it.
+inline constexpr int WORDBUF_SIZE = MAX_SCREEN_WIDTH + 1;
 inline constexpr std::size_t OUTBUF_SIZE = 1 << 16;
 
 // Appends the words of a text, for Console::puts(text, words): see TextWord in program.h.
@@ -73,7 +95,7 @@ struct ConsoleIo {
 // from the console that printed them.
 class Console {
  public:
-  Console() : io_(ConsoleIo::standard()) {}
+  Console() : io_(ConsoleIo::standard()), transcript_(std::make_shared<Transcript>()) {}
   Console(const Console& other);
   Console& operator=(const Console& other);
   ~Console();
@@ -84,6 +106,15 @@ class Console {
   // Where lines are read from; null for standard input. The stream stays the caller's.
   void set_input(std::FILE* in) { input_ = in; }
 
+  // The width and the height of the page (see above): width 0 to MAX_SCREEN_WIDTH (a larger
+  // one counts as the largest), height 0 or more.
+  void set_page(int width, int height);
+  // Whether each line read by getline is printed after its prompt, as it was typed, with a
+  // line end after it.
+  void set_echo(bool on) { echo_ = on; }
+  // The transcript of this console and every copy of it.
+  Transcript& transcript() { return *transcript_; }
+
   void putc(char c);
   void puts(std::string_view text);
   // The same as puts(text), in pieces of whole words and runs of words: words must be what
@@ -91,7 +122,7 @@ class Console {
   void puts(std::string_view text, std::span<const TextWord> words);
   void putnum(int value);
 
-  // Hands the held bytes to the write hook.
+  // Hands the held bytes to the write hook, and to the transcript while one is written.
   void flush();
 
   // Starts a new screen line and page count, then reads one line into buffer (at most size - 1
@@ -130,6 +161,8 @@ class Console {
   // copy that only reads, say) costs none.
   void make_room();
   void put(std::string_view bytes);
+  // Hands the held bytes to the write hook alone, not to the transcript.
+  void pass_over();
   void put_char(char c) {
     reserve(1);
     out_[outlen_++] = c;
@@ -139,22 +172,48 @@ class Console {
   bool read_edited(char* buffer, std::size_t size);
   // Takes one character into the output: putc without the claim and the hand-over.
   void take(char c);
-  // Ends the screen line, with the MORE pause after every 24 line ends.
+  // Ends the screen line, with the MORE pause after every page of line ends.
   void newline();
+  // The MORE pause, at the end of a page.
+  void pause();
+  // Whether a word of the given length (not longer than the cut length) moves to a new line
+  // before it is printed.
+  bool moves(std::size_t length) const {
+    return column_ + length >= wrap_ && length <= wrap_ && column_ >= wrap_from_;
+  }
+  // What getline read goes to the echo or the transcript.
+  void record_typed();
   void print_word_piece();
   // One word of a split text, ended by a space or a newline, with no word pending before it.
   void put_word(const char* word, const TextWord& w);
 
   ConsoleIo io_;
   std::FILE* input_ = nullptr;
+  std::shared_ptr<Transcript> transcript_;
+  bool echo_ = false;
+  // The page, in the terms of the layout's decisions (set_page works them out). A word moves when column + length >= wrap_
+  // (at a column of at least wrap_from_); a new word of cut_ characters, or a further piece of
+  // cut_more_, is printed in pieces of width_; a run of words fits on the line when it ends
+  // before fit_below_, or at fit_edge_ after a word.
+  std::size_t width_ = SCREEN_WIDTH;
+  std::size_t wrap_ = SCREEN_WIDTH;
+  std::size_t wrap_from_ = 0;
+  std::size_t cut_ = STANDARD_CUT;
+  std::size_t cut_more_ = SCREEN_WIDTH + 1;
+  std::size_t fit_below_ = SCREEN_WIDTH;
+  std::size_t fit_edge_ = SCREEN_WIDTH;
+  std::uint64_t page_ = SCREEN_HEIGHT;  // 0: never (the count never comes back to 0)
   char wordbuf_[WORDBUF_SIZE] = {};
   std::uint16_t wordlen_ = 0;
-  std::uint16_t column_ = 0;     // characters printed on the current screen line
-  std::uint16_t linecount_ = 0;  // line ends since the last line was read from the player
-  // wordbuf holds the rest of a word whose first pieces are printed already; column is 0.
+  std::size_t column_ = 0;        // characters printed on the current screen line
+  std::uint64_t linecount_ = 0;  // line ends since the last line was read from the player
+  // wordbuf holds the rest of a word whose first pieces are printed already; column is 0 (with
+  // width 0, where those pieces end).
   bool continued_ = false;
   char linebuf_[LINEBUF_SIZE] = {};
   bool line_cut_ = false;
+  std::size_t typed_length_ = 0;  // the characters of the last line read that were kept
+  std::string typed_rest_;        // what was dropped of it, kept for the echo and the transcript
   std::unique_ptr<char[]> out_;
   std::size_t outcap_ = 0;  // 0 until out_ is allocated, then OUTBUF_SIZE
   std::size_t outlen_ = 0;  // bytes held in out_

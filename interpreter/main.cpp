@@ -27,6 +27,13 @@ int main(int argc, char** argv) {
   static char out_buffer[1 << 16];
   std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
   umi::Game game(umi::load_program(options.game.c_str()));
+  static_assert(umi::MAX_WIDTH == umi::MAX_SCREEN_WIDTH, "every width the options accept is a page width");
+  game.console.set_page(options.width, options.height);
+  game.console.set_echo(options.echo);
+  // A transcript asked for on the command line is refused before anything is played, so that
+  // nobody plays on believing the game is recorded.
+  if (!options.transcript.empty() && !game.console.transcript().start(options.transcript))
+    fatal("ERROR - Can't open transcript file %s", options.transcript.c_str());
   if (options.seeded)
     game.random.state = options.seed;
   else

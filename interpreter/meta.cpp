@@ -1,5 +1,7 @@
 #include "interpreter/meta.h"
 
+#include <string>
+
 #include "interpreter/console.h"
 #include "interpreter/game.h"
 
@@ -8,6 +10,7 @@ namespace umi {
 namespace {
 
 void show_help(Game& game, std::string_view argument);
+void transcript(Game& game, std::string_view argument);
 
 // Every meta-command: its name, how /help shows its use, what it does. /help lists them in
 // this order.
@@ -20,6 +23,8 @@ struct MetaCommand {
 
 constexpr MetaCommand meta_commands[] = {
     {"help", "/help", "show this list", show_help},
+    {"transcript", "/transcript FILE", "add all that is shown and typed to FILE", transcript},
+    {"transcript", "/transcript", "stop the transcript", transcript},
 };
 
 std::string_view trim(std::string_view text) {
@@ -39,6 +44,37 @@ void show_help(Game& game, std::string_view) {
     console.puts(m.help);
     console.puts("\n");
   }
+}
+
+// /transcript FILE starts a transcript on the file (stopping one on another file), from the
+// text after this command on; a file that cannot be opened leaves things as they were. A bare
+// /transcript stops it, after its own message, which ends the file.
+void transcript(Game& game, std::string_view argument) {
+  Console& console = game.console;
+  Transcript& transcript = console.transcript();
+  if (argument.empty()) {
+    if (!transcript.on()) {
+      console.puts("No transcript is being written.\n");
+      return;
+    }
+    console.puts("The transcript to ");
+    console.puts(transcript.path());
+    console.puts(" is stopped.\n");
+    console.flush();
+    transcript.stop();
+    return;
+  }
+  const std::string path(argument);
+  console.flush();
+  if (!transcript.start(path)) {
+    console.puts("Can't open file ");
+    console.puts(path);
+    console.puts(" for a transcript.\n");
+    return;
+  }
+  console.puts("Writing a transcript to ");
+  console.puts(path);
+  console.puts(".\n");
 }
 
 }  // namespace

@@ -261,7 +261,8 @@ method look_around {
 method show_score {
   print "Score: " print score
   if max_score > 0 { print " of " print max_score }
-  if score == 1 and max_score == 0 print " point" else print " points"
+  // The noun agrees with the number just before it: "1 point", "0 of 1 point", "3 of 10 points".
+  if (max_score == 0 and score == 1) or max_score == 1 print " point" else print " points"
   print ", in " print turns
   if turns == 1 print " turn.\n" else print " turns.\n"
 }
@@ -332,6 +333,11 @@ method int do_take object thing {
 method int do_drop object thing {
   if thing carrier != this {
     this tell "aren't carrying " ("isn't carrying ") thing say_the print ".\n"
+    return 0
+  }
+  // A thing put down where nobody can see could never be found again.
+  if not this location lit_here {
+    this tell "would never find " ("would never find ") thing say_the print " again in the dark.\n"
     return 0
   }
   thing location = this location

@@ -15,7 +15,16 @@ finish() {
   rm -rf "$scratch"
 }
 trap finish EXIT
-DESTDIR="$scratch/root" cmake --install "$build" --prefix /usr >/dev/null
+# The release build installs through the Makefile's install rule (what make install does after
+# building), with the Makefile's PREFIX and DESTDIR; another build (the sanitizer one) by
+# cmake --install, since make install installs the release build.
+release=0
+[ "$(realpath "$build")" = "$(realpath "$source/build")" ] && release=1
+if [ $release = 1 ]; then
+  make -s -C "$source" install-built DESTDIR="$scratch/root" PREFIX=/usr >/dev/null
+else
+  DESTDIR="$scratch/root" cmake --install "$build" --prefix /usr >/dev/null
+fi
 root="$scratch/root/usr"
 for f in bin/umc bin/umi bin/umd share/man/man1/umc.1 share/man/man1/umi.1 share/man/man1/umd.1 \
          share/umvir/lib/world.s share/umvir/lib/verbs.s share/umvir/examples/starter.s \
@@ -33,4 +42,10 @@ played=$(printf 'look\n' | "$root/bin/umi" "$scratch/game/mine")
 grep -q "Cottage Garden" <<<"$played" || { echo "the game did not play"; exit 1; }
 help=$("$root/bin/umd" --help)
 grep -q "^Usage: umd GAME" <<<"$help" || { echo "umd --help"; exit 1; }
+# make uninstall reads the record of the release build (build/), so it is tried from that one.
+if [ $release = 1 ]; then
+  make -s -C "$source" uninstall DESTDIR="$scratch/root" PREFIX=/usr
+  left=$(find "$scratch/root" -type f -o -type d -name umvir)
+  [ -z "$left" ] || { echo "left after make uninstall: $left"; exit 1; }
+fi
 echo "installed and used"

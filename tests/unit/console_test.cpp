@@ -1,6 +1,7 @@
 // Console output: word wrapping at 79 columns, the MORE pause every 24 lines, and reading a
 // line, run over a captured buffer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -308,6 +309,180 @@ TEST_F(ConsoleText, PiecesOfALongWordCountTowardTheMorePause) {
   EXPECT_EQ(lines_counted(console), 1);
 }
 
+TEST_F(ConsoleText, WordWrappingOnOtherPages) {
+  struct Case {
+    const char* name;
+    int width;
+    std::string text;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"a word as long as the line fills it at the start", 10, "Everything is fine.\n", "Everything\nis fine.\n"},
+      {"a word as long as the line moves from mid-line", 10, "a 0123456789 b ", "a\n0123456789\nb"},
+      {"one character more is printed in pieces", 10, "0123456789a b ", "0123456789\na b"},
+      {"a last piece that fills its line", 10, "ab 0123456789abcdefghij c ", "ab\n0123456789\nabcdefghij\nc"},
+      {"width 1", 1, "a bc d ", "a\nb\nc\nd"},
+      {"the widest page", 255, word(255, "", " x "), word(255, "", "\nx")},
+      {"a word longer than the widest page", 255, word(256, "", " x "), word(255, "", "\n") + "w x"},
+      {"width 80 has no empty line before a word of 80", 80, word(80, "", " x "), word(80, "", "\nx")},
+      {"width 80 cuts a word of 81", 80, word(81, "", " "), word(80, "", "\nw")},
+      {"width 78 cuts a word of 79", 78, word(79, "", " "), word(78, "", "\nw")},
+      {"spaces at a narrow width", 10, "  a  b \n", "a  b \n"},
+      {"spaces at width 0", 0, "  a  b \n", "a  b \n"},
+      {"width 0 keeps a line as long as the text", 0, word(100, "a ", " ") + word(100, "", "\n"),
+       word(100, "a ", " ") + word(100, "", "\n")},
+      {"width 0 keeps a word longer than the word buffer whole", 0, word(1000, "a ", " b\n"), word(1000, "a ", " b\n")},
+      {"width 0 after a long word", 0, word(600, "", " ") + word(600, "", " x\n"), word(600, "", " ") + word(600, "", " x\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    console.set_page(c.width, 24);
+    console.puts(c.text);
+    EXPECT_EQ(captured, c.out);
+  }
+}
+
+TEST_F(ConsoleText, PageHeights) {
+  // Height 3: a pause after every third line end, and a line typed starts the count again.
+  console.set_page(79, 3);
+  console.puts("1\n2\n3\n4\n5\n");
+  EXPECT_EQ(captured, "1\n2\n3\nMORE...\r       \r4\n5\n");
+  EXPECT_EQ(key_waits, 1);
+  char buffer[LINEBUF_SIZE];
+  ASSERT_TRUE(read_from("look\n", buffer, sizeof buffer));
+  captured.clear();
+  console.puts("6\n7\n8\n");
+  EXPECT_EQ(captured, "6\n7\n8\nMORE...\r       \r");
+  EXPECT_EQ(key_waits, 2);
+  // Height 0 never pauses, however many lines: past a count of 16 bits or any other.
+  fresh();
+  console.set_page(79, 0);
+  for (int i = 0; i < 70000; ++i) console.puts("line\n");
+  EXPECT_EQ(key_waits, 0);
+  EXPECT_EQ(captured.find("MORE"), std::string::npos);
+  EXPECT_EQ(captured.size(), 70000u * 5);
+}
+
+// The echo and the transcript, over a console whose input is given text.
+class EchoAndTranscript : public ConsoleText {
+ protected:
+  void SetUp() override {
+    ConsoleText::SetUp();
+    char name[] = "/tmp/umi-transcript-XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    path = name;
+  }
+  void TearDown() override { std::remove(path.c_str()); }
+
+  std::string file() const {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+      std::fclose(f);
+    }
+    return text;
+  }
+
+  // Answers each prompt with the next line of the text.
+  void play(const char* typed, const std::vector<std::string>& prompts) {
+    std::FILE* in = fmemopen(const_cast<char*>(typed), std::strlen(typed), "r");
+    console.set_input(in);
+    for (const std::string& prompt : prompts) {
+      console.puts(prompt);
+      console.getline();
+    }
+    console.set_input(nullptr);
+    std::fclose(in);
+  }
+
+  std::string path;
+};
+
+TEST_F(EchoAndTranscript, EchoShowsEachLineAsTyped) {
+  console.set_echo(true);
+  const std::string cut(600, 'x');
+  const std::string typed = "Take LAMP\n\n\tgo north\n" + cut + "\nlast";
+  play(typed.c_str(), {"> ", "> ", "File name? [a] ", "> ", "> "});
+  EXPECT_EQ(captured, ">Take LAMP\n>\nFile name? [a]\tgo north\n>" + cut + "\n>last\n");
+  // The reader gets the line as before: cut to the buffer.
+  EXPECT_EQ(std::string(console.line()), "last");
+  EXPECT_EQ(column_of(console), 0);
+  EXPECT_EQ(lines_counted(console), 0);
+}
+
+TEST_F(EchoAndTranscript, TranscriptHoldsWhatIsShownAndTyped) {
+  ASSERT_TRUE(console.transcript().start(path));
+  const std::string cut(600, 'y');
+  const std::string typed = "look\n" + cut + "\n";
+  console.puts("Hello.\n");
+  play(typed.c_str(), {"> ", "> "});
+  console.puts("Bye.\n");
+  console.flush();
+  EXPECT_EQ(captured, "Hello.\n>>Bye.\n");
+  EXPECT_EQ(file(), "Hello.\n>look\n>" + cut + "\nBye.\n");
+  // With the echo, each line is in it once.
+  console.set_echo(true);
+  play("again\n", {"> "});
+  console.flush();
+  EXPECT_EQ(file(), "Hello.\n>look\n>" + cut + "\nBye.\n>again\n");
+  // Stopped, nothing more is written; started again, it is added to.
+  console.transcript().stop();
+  console.puts("unseen\n");
+  console.flush();
+  EXPECT_TRUE(console.transcript().start(path));
+  console.puts("seen\n");
+  console.flush();
+  EXPECT_EQ(file(), "Hello.\n>look\n>" + cut + "\nBye.\n>again\nseen\n");
+  EXPECT_EQ(captured, "Hello.\n>>Bye.\n>again\nunseen\nseen\n");
+}
+
+TEST_F(EchoAndTranscript, AFileThatCannotBeOpenedLeavesTheTranscriptAsItWas) {
+  ASSERT_TRUE(console.transcript().start(path));
+  EXPECT_FALSE(console.transcript().start(path + ".missing/t"));
+  EXPECT_TRUE(console.transcript().on());
+  EXPECT_EQ(console.transcript().path(), path);
+  console.puts("still\n");
+  console.flush();
+  EXPECT_EQ(file(), "still\n");
+}
+
+TEST_F(EchoAndTranscript, TheMorePauseIsShownButNotWritten) {
+  ASSERT_TRUE(console.transcript().start(path));
+  std::string file_at_wait;
+  std::string shown_at_wait;
+  console.set_io(ConsoleIo{[this](std::string_view bytes) { captured.append(bytes); },
+                           [&] {
+                             file_at_wait = file();
+                             shown_at_wait = captured;
+                           },
+                           true});
+  console.set_page(79, 2);
+  console.puts("one\ntwo\nthree\n");
+  console.flush();
+  EXPECT_EQ(shown_at_wait, "one\ntwo\nMORE...");
+  EXPECT_EQ(file_at_wait, "one\ntwo\n");
+  EXPECT_EQ(captured, "one\ntwo\nMORE...\r       \rthree\n");
+  EXPECT_EQ(file(), "one\ntwo\nthree\n");
+}
+
+TEST_F(EchoAndTranscript, ACopyTakenBackKeepsTheTranscriptGoing) {
+  // A position taken before the transcript started and put back after it (as a move taken
+  // back would) leaves the transcript on, on the same file.
+  Console before = console;
+  ASSERT_TRUE(console.transcript().start(path));
+  console.puts("first\n");
+  console = before;
+  EXPECT_TRUE(console.transcript().on());
+  console.puts("second\n");
+  console.flush();
+  EXPECT_EQ(file(), "first\nsecond\n");
+  EXPECT_EQ(captured, "first\nsecond\n");
+}
+
 }  // namespace
 
 // Texts split once (as the program's strings are) print exactly what the same texts print
@@ -315,7 +490,9 @@ TEST_F(ConsoleText, PiecesOfALongWordCountTowardTheMorePause) {
 // length (long ones in pieces among them), single and doubled spaces and newlines and NULs, one
 // after another on two consoles, each text's output compared and, at the end, the state left
 // (column, page count and word pending) through the same probe text on both.
-TEST(ConsoleSplitText, PrintsWhatTheCharactersPrint) {
+// Plays the random texts on two consoles of the given page (the standard one when width < 0);
+// lengths are the long words' lengths to draw from.
+void check_split_text_prints_what_the_characters_print(int width, int height, const std::vector<int>& lengths) {
   std::uint32_t seed = 12345;
   auto next = [&seed](std::uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -326,8 +503,7 @@ TEST(ConsoleSplitText, PrintsWhatTheCharactersPrint) {
     for (std::uint32_t parts = next(12); parts-- > 0;) {
       std::uint32_t kind = next(20);
       if (kind < 8) {
-        static constexpr int lengths[] = {1, 2, 3, 5, 8, 13, 40, 77, 78, 79, 80, 83, 84, 85, 100, 158, 159, 170};
-        int length = next(4) != 0 ? static_cast<int>(1 + next(9)) : lengths[next(sizeof lengths / sizeof *lengths)];
+        int length = next(4) != 0 ? static_cast<int>(1 + next(9)) : lengths[next(static_cast<std::uint32_t>(lengths.size()))];
         text += varied_word(length);
       } else if (kind < 15) {
         text += ' ';
@@ -343,6 +519,10 @@ TEST(ConsoleSplitText, PrintsWhatTheCharactersPrint) {
   int waits_by_char = 0, waits_by_word = 0;
   for (int round = 0; round < 300; ++round) {
     Console chars, words;
+    if (width >= 0) {
+      chars.set_page(width, height);
+      words.set_page(width, height);
+    }
     chars.set_io(ConsoleIo{[&by_char](std::string_view b) { by_char.append(b); }, [&waits_by_char] { ++waits_by_char; }});
     words.set_io(ConsoleIo{[&by_word](std::string_view b) { by_word.append(b); }, [&waits_by_word] { ++waits_by_word; }});
     std::string played;
@@ -364,6 +544,57 @@ TEST(ConsoleSplitText, PrintsWhatTheCharactersPrint) {
     chars.puts(probe);
     words.puts(probe);
     ASSERT_EQ(by_word, by_char) << "texts played: " << testing::PrintToString(played);
+  }
+}
+
+TEST(ConsoleSplitText, PrintsWhatTheCharactersPrint) {
+  check_split_text_prints_what_the_characters_print(-1, 0, {1, 2, 3, 5, 8, 13, 40, 77, 78, 79, 80, 83, 84, 85, 100, 158,
+                                                            159, 170});
+}
+
+// The same on other pages, with words about as long as the width, its double and the buffer.
+TEST(ConsoleSplitText, PrintsWhatTheCharactersPrintOnEveryPage) {
+  const struct {
+    int width, height;
+  } pages[] = {{79, 24}, {80, 24}, {78, 5}, {20, 3}, {10, 1}, {1, 2}, {255, 0}, {0, 0}, {0, 7}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(testing::Message() << "width " << page.width << ", height " << page.height);
+    const int w = std::max(page.width, 1);
+    check_split_text_prints_what_the_characters_print(
+        page.width, page.height, {1, w - 1 > 0 ? w - 1 : 1, w, w + 1, w + 4, w + 5, 2 * w, 2 * w + 1, 255, 256, 257, 600});
+  }
+}
+
+// Texts of many words in one run, longer than a run's counts hold (255 words, 65535 bytes),
+// and a line far longer than a column count of 16 bits, split and by characters alike.
+TEST(ConsoleSplitText, LongRunsAndLines) {
+  std::string many_words;
+  for (int i = 0; i < 400; ++i) many_words += "ab ";
+  many_words += "end\n";
+  std::string long_line;
+  for (int i = 0; i < 20000; ++i) long_line += "word ";
+  long_line += "end\n";
+  // A word that brings a line to column 65536, and the space after it.
+  const std::string column_65536 = std::string(65536, 'w') + " x\n";
+  for (int width : {0, 79, 255}) {
+    for (const std::string& text : {many_words, long_line, column_65536}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << ", " << text.size() << " bytes");
+      std::string by_char, by_word;
+      Console chars, words;
+      chars.set_page(width, 0);
+      words.set_page(width, 0);
+      chars.set_io(ConsoleIo{[&by_char](std::string_view b) { by_char.append(b); }, nullptr});
+      words.set_io(ConsoleIo{[&by_word](std::string_view b) { by_word.append(b); }, nullptr});
+      chars.puts(text);
+      std::vector<TextWord> split;
+      split_words(text, split);
+      words.puts(text, split);
+      ASSERT_EQ(by_word, by_char);
+      // Width 0 prints the text as it is, every space kept.
+      if (width == 0) {
+        EXPECT_EQ(by_char, text);
+      }
+    }
   }
 }
 

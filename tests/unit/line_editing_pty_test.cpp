@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,7 +46,7 @@ struct Scratch {
 // apply.
 class Terminal {
  public:
-  explicit Terminal(const fs::path& dir) {
+  explicit Terminal(const fs::path& dir, const std::vector<std::string>& options = {}) {
     winsize size{};
     size.ws_row = 24;
     size.ws_col = 80;
@@ -57,7 +59,11 @@ class Terminal {
       // The plainest character setting: the editor must still take a UTF-8 letter whole.
       setenv("LC_ALL", "C", 1);
       std::string program = UMVIR_BIN_DIR "/umi";
-      execl(program.c_str(), program.c_str(), "game", static_cast<char*>(nullptr));
+      std::vector<char*> argv{program.data()};
+      for (const std::string& option : options) argv.push_back(const_cast<char*>(option.c_str()));
+      argv.push_back(const_cast<char*>("game"));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
   }
@@ -119,14 +125,18 @@ const std::string left = "\033[D", right = "\033[C", up = "\033[A", down = "\033
 const std::string home = "\033[H", end = "\033[F", del = "\033[3~", backspace = "\177";
 const std::string ctrl_a = "\001", ctrl_d = "\004", ctrl_e = "\005", ctrl_k = "\013";
 
+bool compile_game(const Scratch& scratch) {
+  std::ofstream(scratch.dir / "game.s", std::ios::binary) << source;
+  std::string compile = "cd '" + scratch.dir.string() + "' && '" UMVIR_BIN_DIR "/umc' game >/dev/null";
+  return std::system(compile.c_str()) == 0;
+}
+
 TEST(LineEditing, EditedAndRecalledLinesReachTheGame) {
 #ifndef UMVIR_LINE_EDITING
   GTEST_SKIP() << "umi is built without line editing (libedit was not found)";
 #endif
   Scratch scratch;
-  std::ofstream(scratch.dir / "game.s", std::ios::binary) << source;
-  std::string compile = "cd '" + scratch.dir.string() + "' && '" UMVIR_BIN_DIR "/umc' game >/dev/null";
-  ASSERT_EQ(std::system(compile.c_str()), 0);
+  ASSERT_TRUE(compile_game(scratch));
   Terminal t(scratch.dir);
   ASSERT_TRUE(t.started());
   // The game's text, then the prompt as the editor shows it: the same bytes as umi shows when
@@ -196,6 +206,30 @@ TEST(LineEditing, EditedAndRecalledLinesReachTheGame) {
   std::string rest = t.read_until("\n", 10000);
   EXPECT_EQ(rest, "\r\n") << rest;
   EXPECT_EQ(t.exit_status(), 0);
+}
+
+TEST(LineEditing, ATranscriptHoldsThePromptsAndTheLinesAsSent) {
+#ifndef UMVIR_LINE_EDITING
+  GTEST_SKIP() << "umi is built without line editing (libedit was not found)";
+#endif
+  // The editor shows the prompt, but the transcript still has it, and each line as it was sent,
+  // never the keys that edited it; then the line end of the end of input.
+  Scratch scratch;
+  ASSERT_TRUE(compile_game(scratch));
+  Terminal t(scratch.dir, {"--transcript", "log"});
+  ASSERT_TRUE(t.started());
+  t.read_until("Welcome.\r\n>", 10000);
+  t.type("tkae" + left + left + backspace + right + "k\r");
+  t.read_until("Taken 1.\r\n>", 10000);
+  t.type("stop\r");
+  t.read_until("(Y/N)", 10000);
+  t.type("xn" + home + del + "\r");
+  t.read_until("Not stopped.\r\n>", 10000);
+  t.type(ctrl_d);
+  EXPECT_EQ(t.exit_status(), 0);
+  std::ostringstream log;
+  log << std::ifstream(scratch.dir / "log", std::ios::binary).rdbuf();
+  EXPECT_EQ(log.str(), "Welcome.\n>take\nTaken 1.\n>stop\nAre you sure? (Y/N)n\nNot stopped.\n>\n");
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#include "interpreter/transcript.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace umi {
+
+bool Transcript::start(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  stop();
+  fd_ = fd;
+  path_ = path;
+  return true;
+}
+
+void Transcript::stop() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void Transcript::record(std::string_view bytes) {
+  const char* at = bytes.data();
+  std::size_t left = bytes.size();
+  while (fd_ >= 0 && left > 0) {
+    ssize_t n = ::write(fd_, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A full disk or a file-size limit: the transcript cannot go on, the game can.
+      std::fprintf(stderr, "ERROR - Can't write transcript file %s; the transcript is stopped\n", path_.c_str());
+      stop();
+      return;
+    }
+    at += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace umi
