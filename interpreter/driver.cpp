@@ -20,6 +20,7 @@ void play_game(Game& game) {
       match_command(game);
     }
     if (!game.console.ask_yes_no("Would you like to play again? (Y/N) ")) return;
+    game.history.clear();
     game.objects.free_all();
     game.sp = 0;
     game.gameover = false;

@@ -10,8 +10,8 @@ void start_game(Game& game);
 
 // Plays the game: starts it, then has match_command read and carry out command after command
 // until the game ends, then asks "Would you like to play again? (Y/N) ". A yes frees every
-// object, clears the stack and the flag and starts a new game; a no returns. A game whose init
-// method ends it goes straight to the question.
+// object, clears the stack, the flag and the undo history and starts a new game; a no
+// returns. A game whose init method ends it goes straight to the question.
 void play_game(Game& game);
 
 }  // namespace umi

@@ -1,7 +1,8 @@
 // A game in play: the loaded program, shared and never changed, and everything that playing it
 // changes: the globals, the objects, scratch, the evaluation stack, the end-of-game flag, the
-// random generator, the console, the command reader's and the matcher's buffers and the name offered for saving. Every routine of the interpreter works
-// on the game it is handed, so that several games can live in one process.
+// random generator, the console, the command reader's and the matcher's buffers, the name
+// offered for saving and the states that /undo can go back to. Every routine of the
+// interpreter works on the game it is handed, so that several games can live in one process.
 //
 // The runtime state is plain data, so a copy of a game is a snapshot that plays on by itself.
 // A copy is taken while no method runs: a running method keeps addresses of the stack's cells
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "interpreter/console.h"
+#include "interpreter/history.h"
 #include "interpreter/objects.h"
 #include "interpreter/program.h"
 #include "interpreter/reader.h"
@@ -78,6 +80,8 @@ struct Game {
   // The name offered by the file-name question: "umvir.game" at first, then the name of the
   // last file that a save created or a restore accepted. A new game keeps it.
   std::string savename = "umvir.game";
+  // The states /undo and /redo go back and forth between (history.h); no part of them.
+  History history;
 };
 
 // Sets every global to zero (INT 0, string 0, null).

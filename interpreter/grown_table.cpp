@@ -65,7 +65,24 @@ GrownBytes::GrownBytes(GrownBytes&& other) noexcept
       mapped_(std::exchange(other.mapped_, 0)),
       used_(std::exchange(other.used_, 0)) {}
 
-GrownBytes& GrownBytes::operator=(GrownBytes other) noexcept {
+GrownBytes& GrownBytes::operator=(const GrownBytes& other) {
+  if (this == &other) return *this;
+  if (other.used_ > mapped_) {
+    GrownBytes copy;
+    copy.base_ = take(other.used_ + other.used_ / 4, copy.mapped_);
+    copy.used_ = other.used_;
+    std::memcpy(copy.base_, other.base_, other.used_);
+    return *this = std::move(copy);
+  }
+  // Room past used_ reads as zero, as new room does: what the earlier entries leave beyond the
+  // copied ones is cleared.
+  if (other.used_ != 0) std::memcpy(base_, other.base_, other.used_);
+  if (used_ > other.used_) std::memset(static_cast<char*>(base_) + other.used_, 0, used_ - other.used_);
+  used_ = other.used_;
+  return *this;
+}
+
+GrownBytes& GrownBytes::operator=(GrownBytes&& other) noexcept {
   std::swap(base_, other.base_);
   std::swap(mapped_, other.mapped_);
   std::swap(used_, other.used_);

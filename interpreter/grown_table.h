@@ -19,7 +19,11 @@ class GrownBytes {
   GrownBytes() = default;
   GrownBytes(const GrownBytes& other);
   GrownBytes(GrownBytes&& other) noexcept;
-  GrownBytes& operator=(GrownBytes other) noexcept;
+  // A copy assigned into a table whose room holds it reuses that room (a snapshot kept for
+  // undo takes the memory of the one it replaces); otherwise it gets room with a quarter to
+  // spare, so that the copy of a table that has grown a little since fits next time.
+  GrownBytes& operator=(const GrownBytes& other);
+  GrownBytes& operator=(GrownBytes&& other) noexcept;
   ~GrownBytes();
 
   void* data() const { return base_; }

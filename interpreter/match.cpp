@@ -179,7 +179,9 @@ void match_command(Game& game) {
       }
       for (const Phrase& pattern : method.verbs) {
         if (try_pattern(game, method, pattern, command, ncommand)) {
+          game.history.record(game);
           dispatch_command(game, static_cast<int>(&method - program.methods.data()), addressee_class);
+          game.history.settle(game);
           return;
         }
       }

@@ -19,7 +19,8 @@ struct Game;
 // Fills the program's phrase index, which matching reads; the loader calls it once.
 void index_phrases(Program& program);
 
-// Reads commands until one matches a verb pattern, then dispatches it.
+// Reads commands until one matches a verb pattern, then dispatches it; the game's state just
+// before the dispatch goes into the undo history (history.h).
 void match_command(Game& game);
 
 }  // namespace umi

@@ -4,6 +4,7 @@
 
 #include "interpreter/console.h"
 #include "interpreter/game.h"
+#include "interpreter/history.h"
 
 namespace umi {
 
@@ -23,6 +24,8 @@ struct MetaCommand {
 
 constexpr MetaCommand meta_commands[] = {
     {"help", "/help", "show this list", show_help},
+    {"undo", "/undo", "take back the last command", undo_command},
+    {"redo", "/redo", "bring back what /undo took back", redo_command},
     {"transcript", "/transcript FILE", "add all that is shown and typed to FILE", transcript},
     {"transcript", "/transcript", "stop the transcript", transcript},
 };

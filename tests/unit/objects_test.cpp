@@ -1,7 +1,9 @@
 // The object store: the n-th object found from any starting place agrees with a walk of the
 // creation list whatever was created and destroyed in between; a destroyed object's handle
 // stays null however often its slot is reused; the tables grow in place with the properties
-// kept and new ones zero; a copy is independent of its original in both directions.
+// kept and new ones zero; a copy is independent of its original in both directions; a copy
+// assigned into the room of a larger store gives the objects made after it zeroes, not what the
+// larger store held there.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -155,6 +157,38 @@ TEST(Objects, ACopyAndItsOriginalGoTheirOwnWays) {
   EXPECT_TRUE(bare_copy.exists(one));
   EXPECT_EQ(bare_copy.class_of(bare_copy.slot_of(one)), 4);
   EXPECT_FALSE(bare.exists(one));
+}
+
+TEST(Objects, ASmallerStoreAssignedIntoALargerOnesRoomGrowsWithZeroes) {
+  // Tables in the heap (a few objects) and mapped ones (thousands).
+  for (int many : {40, 4000}) {
+    SCOPED_TRACE(many);
+    constexpr int nprops = 5;
+    ObjectStore large(nprops);
+    for (int i = 0; i < many; ++i) {
+      Cell o = large.create(3);
+      for (int p = 0; p < nprops; ++p) large.props(large.slot_of(o))[p] = static_cast<Cell>(1000 + i);
+    }
+    ObjectStore small(nprops);
+    std::vector<Cell> kept;
+    for (int i = 0; i < 4; ++i) kept.push_back(small.create(1));
+    small.props(small.slot_of(kept[2]))[1] = 9;
+
+    large = small;
+    EXPECT_EQ(walk(large), kept);
+    EXPECT_EQ(large.props(large.slot_of(kept[2]))[1], 9u);
+    // Grown again over the slots the larger store used, every new object starts at zero.
+    for (int i = 0; i < many; ++i) {
+      Cell o = large.create(2);
+      std::uint32_t slot = large.slot_of(o);
+      ASSERT_NE(slot, 0u) << i;
+      for (int p = 0; p < nprops; ++p) ASSERT_EQ(large.props(slot)[p], 0u) << i;
+    }
+    EXPECT_EQ(large.count(), 4 + many);
+    EXPECT_EQ(large.nth(5 + many), 0u);
+    // The store it was copied from is untouched.
+    EXPECT_EQ(walk(small), kept);
+  }
 }
 
 }  // namespace
