@@ -84,8 +84,9 @@ struct ConsoleIo {
   std::shared_ptr<LineEditor> editor = nullptr;
 
   // Standard output, held, and a key read without echo from the terminal and the line editor
-  // when standard input and output are both terminals, else none; the line ended at the end of input when standard
-  // output is a terminal (a pipe or a file gets exactly what the game printed).
+  // when standard input and output are both terminals, else none; the line ended at the end of
+  // input when standard output is a terminal (a pipe or a file gets exactly what the game
+  // printed).
   static ConsoleIo standard();
 };
 
