@@ -181,6 +181,12 @@ TEST(LineEditing, EditedAndRecalledLinesReachTheGame) {
       {"a MORE pause", "many\r", lines(24), "MORE...", true},
       {"a command typed ahead", "x" "take\r", "\r       \r" + lines(6) + ">" + "Taken 5.\r\n", ">"},
       {"up brings back the command typed ahead", up + "\r", "Taken 6.\r\n", ">"},
+      // A blank line is not kept, and a line sent twice in a row is kept once: up twice goes
+      // past both to the command before them.
+      {"an empty line", "\r", "I don't understand you.\r\n", ">"},
+      {"a line sent", "drop\r", "Dropped.\r\n", ">"},
+      {"and sent again", up + "\r", "Dropped.\r\n", ">"},
+      {"up twice", up + up + "\r", "Taken 7.\r\n", ">"},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
