@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "interpreter/check.h"
 #include "interpreter/driver.h"
 #include "interpreter/game.h"
 #include "interpreter/loader.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   // write, the flush at exit included.
   static char out_buffer[1 << 16];
   std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+  if (!options.check.empty()) return umi::run_check(options);
   umi::Game game(umi::load_program(options.game.c_str()));
   static_assert(umi::MAX_WIDTH == umi::MAX_SCREEN_WIDTH, "every width the options accept is a page width");
   game.console.set_page(options.width, options.height);

@@ -6,6 +6,7 @@
 namespace {
 void (*fatal_cleanup)() = nullptr;
 void (*fatal_flush)() = nullptr;
+char fatal_text[512] = "";
 
 // Everything printed so far goes out before the message.
 void flush_output() {
@@ -22,11 +23,17 @@ void set_fatal_cleanup(void (*cleanup)()) { fatal_cleanup = cleanup; }
 
 void set_fatal_flush(void (*flush)()) { fatal_flush = flush; }
 
+const char* fatal_message() { return fatal_text; }
+
 void fatal(const char* format, ...) {
   flush_output();
   std::va_list args;
   va_start(args, format);
+  std::va_list copy;
+  va_copy(copy, args);
   std::vfprintf(stderr, format, args);
+  std::vsnprintf(fatal_text, sizeof fatal_text, format, copy);
+  va_end(copy);
   va_end(args);
   std::fputc('\n', stderr);
   if (fatal_cleanup != nullptr) {

@@ -22,6 +22,10 @@ void set_fatal_cleanup(void (*cleanup)());
 // (the default) runs nothing.
 void set_fatal_flush(void (*flush)());
 
+// The message of the fatal() call in progress, without its line feed (at most 511 bytes of
+// it), for a cleanup routine that reports it somewhere else too; empty outside such a call.
+const char* fatal_message();
+
 // Returns an uninitialised block of at least size bytes, released with std::free. A request
 // for 0 bytes is refused like a failed one.
 void* checked_alloc(std::size_t size);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make install's layout, as a newcomer uses it: installs the build given under a scratch DESTDIR
 # with PREFIX /usr, then compiles the starter game (which includes the library) with the
-# installed umc from a folder of its own, and checks the manual pages and --help.
+# installed umc from a folder of its own, runs its installed walkthrough test, and checks the
+# manual pages and --help.
 # Arguments: the build folder, the source folder.
 set -euo pipefail
 build=$1 source=$2
@@ -28,7 +29,7 @@ fi
 root="$scratch/root/usr"
 for f in bin/umc bin/umi bin/umd share/man/man1/umc.1 share/man/man1/umi.1 share/man/man1/umd.1 \
          share/umvir/lib/world.s share/umvir/lib/verbs.s share/umvir/examples/starter.s \
-         share/doc/umvir/library.md; do
+         share/umvir/examples/starter.check share/doc/umvir/library.md share/doc/umvir/testing.md; do
   [ -e "$root/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 mkdir "$scratch/game"
@@ -40,6 +41,9 @@ out=$(cd "$scratch/game" && "$root/bin/umc" mine)
 # match, and under pipefail the writer's SIGPIPE would fail the test at random.
 played=$(printf 'look\n' | "$root/bin/umi" "$scratch/game/mine")
 grep -q "Cottage Garden" <<<"$played" || { echo "the game did not play"; exit 1; }
+# The installed example's walkthrough test passes on the starter game compiled above.
+checked=$(cd "$scratch/game" && "$root/bin/umi" --check "$root/share/umvir/examples/starter.check" mine)
+[ "$checked" = "20 passed, 0 failed" ] || { echo "umi --check said: $checked"; exit 1; }
 help=$("$root/bin/umd" --help)
 grep -q "^Usage: umd GAME" <<<"$help" || { echo "umd --help"; exit 1; }
 # make uninstall reads the record of the release build (build/), so it is tried from that one.
