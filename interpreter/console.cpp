@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "interpreter/line_editor.h"
 #include "support/checked.h"
 
 namespace umi {
@@ -63,7 +64,10 @@ ConsoleIo ConsoleIo::standard() {
   // a key; a piped or scripted run goes on at once.
   bool at_terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   ConsoleIo io{write_stdout, nullptr, true};
-  if (at_terminal) io.wait_key = wait_terminal_key;
+  if (at_terminal) {
+    io.wait_key = wait_terminal_key;
+    io.editor = terminal_line_editor();
+  }
   io.end_line_at_end_of_input = isatty(STDOUT_FILENO) != 0;
   return io;
 }
@@ -415,6 +419,7 @@ void Console::putnum(int value) {
 bool Console::readline(char* buffer, std::size_t size) {
   linecount_ = 0;
   column_ = 0;
+  if (io_.editor != nullptr && input_ == nullptr) return read_edited(buffer, size);
   flush();
   std::fflush(stdout);
   std::FILE* in = input_ != nullptr ? input_ : stdin;
@@ -436,6 +441,35 @@ bool Console::readline(char* buffer, std::size_t size) {
   buffer[length] = '\0';
   typed_length_ = length;
   return true;
+}
+
+// The prompt is what was printed since the last line end (or the carriage return that wipes
+// the MORE prompt): the editor shows it, so that it knows where the typed line starts on the
+// screen. A word still collecting is not printed yet, as when reading plainly.
+bool Console::read_edited(char* buffer, std::size_t size) {
+  std::string_view held(out_.get(), outlen_);
+  std::size_t line_start = held.find_last_of("\r\n");
+  std::size_t shown = line_start == std::string_view::npos ? 0 : line_start + 1;
+  std::string prompt(held.substr(shown));
+  outlen_ = shown;
+  flush();
+  // The transcript gets the prompt as it gets every other text shown.
+  if (transcript_->on()) transcript_->record(prompt);
+  std::fflush(stdout);
+  std::optional<std::string_view> line = io_.editor->read(prompt);
+  if (!line) return false;
+  line_cut_ = line->size() >= size;
+  std::size_t length = line_cut_ ? size - 1 : line->size();
+  std::memcpy(buffer, line->data(), length);
+  buffer[length] = '\0';
+  typed_length_ = length;
+  typed_rest_.clear();
+  if (line_cut_ && (echo_ || transcript_->on())) typed_rest_.assign(line->substr(length));
+  return true;
+}
+
+void Console::remember_line() {
+  if (io_.editor != nullptr && input_ == nullptr) io_.editor->remember_last();
 }
 
 void Console::getline() {

@@ -52,6 +52,8 @@
 
 namespace umi {
 
+class LineEditor;
+
 inline constexpr int LINEBUF_SIZE = 512;
 inline constexpr int SCREEN_WIDTH = 79;  // the standard width
 inline constexpr int SCREEN_HEIGHT = 24;  // the standard height
@@ -77,10 +79,14 @@ struct ConsoleIo {
   // Whether the end of input, which ends the program at a prompt, first ends the line the
   // prompt stands on, so that what comes after it (a shell's prompt) starts a line of its own.
   bool end_line_at_end_of_input = false;
+  // Reads the lines of standard input with editing and history (interpreter/line_editor.h);
+  // none: lines are read plainly. A line read from another stream (set_input) never uses it.
+  std::shared_ptr<LineEditor> editor = nullptr;
 
-  // Standard output, held, and a key read without echo from the terminal when standard input
-  // and output are both terminals, else none; the line ended at the end of input when standard
-  // output is a terminal (a pipe or a file gets exactly what the game printed).
+  // Standard output, held, and a key read without echo from the terminal and the line editor
+  // when standard input and output are both terminals, else none; the line ended at the end of
+  // input when standard output is a terminal (a pipe or a file gets exactly what the game
+  // printed).
   static ConsoleIo standard();
 };
 
@@ -136,6 +142,10 @@ class Console {
   char* line() { return linebuf_; }
   // Whether the last line read was longer than the buffer and was cut.
   bool line_cut() const { return line_cut_; }
+  // Keeps the last line read in the line editor's history, if there is an editor and the line
+  // came through it: the command reader keeps its commands, and the answers to questions stay
+  // out of the history.
+  void remember_line();
 
  private:
   // Makes this the console whose held bytes a fatal message flushes (see console.cpp).
@@ -158,6 +168,9 @@ class Console {
     reserve(1);
     out_[outlen_++] = c;
   }
+  // readline through io_.editor: the held bytes up to the last line start are handed over, and
+  // the editor shows those after it as its prompt.
+  bool read_edited(char* buffer, std::size_t size);
   // Takes one character into the output: putc without the claim and the hand-over.
   void take(char c);
   // Ends the screen line, with the MORE pause after every page of line ends.

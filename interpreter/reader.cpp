@@ -86,6 +86,7 @@ void read_command(Game& game) {
   for (;;) {
     console.puts("> ");
     console.getline();
+    console.remember_line();
     // A cut line could mean something other than what was typed: refuse it whole.
     if (console.line_cut()) {
       console.puts("That command is too long.\n");
