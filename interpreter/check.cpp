@@ -82,7 +82,11 @@ class CheckRun {
 
   void fail(int line, const std::string& what) {
     ++failed_;
-    std::printf("%s:%d: %s\n", file_.c_str(), line, what.c_str());
+    // Written by its length: a refused line or a pattern stands as it is in the file, and may
+    // hold a NUL.
+    std::printf("%s:%d: ", file_.c_str(), line);
+    std::fwrite(what.data(), 1, what.size(), stdout);
+    std::fputc('\n', stdout);
   }
 
   int status() const { return failed_ == 0 ? 0 : 1; }

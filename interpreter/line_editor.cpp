@@ -46,20 +46,52 @@ class EditLineEditor final : public LineEditor {
   }
 
   std::optional<std::string_view> read(std::string_view prompt) override {
+    // A whole line kept from an earlier read came while the terminal echoed nothing (the
+    // editor's mode, or the MORE pause): it is shown after its prompt, as the terminal would
+    // have shown it, and taken as it is.
+    if (std::size_t end = pending_.find('\n'); end != std::string::npos) {
+      last_.assign(pending_, 0, end);
+      pending_.erase(0, end + 1);
+      remembered_ = false;
+      std::fwrite(prompt.data(), 1, prompt.size(), stdout);
+      std::fwrite(last_.data(), 1, last_.size(), stdout);
+      std::fputc('\n', stdout);
+      std::fflush(stdout);
+      return std::string_view(last_);
+    }
     // A line typed ahead in full, or the end of input typed ahead, is read as the terminal
-    // gave it: it is on the screen already and there is nothing left to edit.
-    if (typed_ahead() || (el_ == nullptr && !start())) {
+    // gave it: it is on the screen already and there is nothing left to edit. So is a line
+    // after a prompt that holds a tab, another control character or a byte outside ASCII,
+    // which the library cannot lay out (some of them crash it): the prompt is printed as it
+    // is, and the line is typed without editing.
+    if (typed_ahead() || !editable(prompt) || (el_ == nullptr && !start())) {
       std::fwrite(prompt.data(), 1, prompt.size(), stdout);
       std::fflush(stdout);
       return plain_read();
     }
     prompt_.assign(prompt);
+    // The start of a line kept from an earlier read is typed into the editor first.
+    if (!pending_.empty()) {
+      el_push(el_, pending_.c_str());
+      pending_.clear();
+    }
     // The terminal goes into the editor's mode before the prompt is shown: a key pressed once
     // the prompt is there must reach the editor, not be echoed and held by the terminal's own
     // line mode. The library puts the terminal back when the line is read.
     el_set(el_, EL_PREP_TERM, 1);
     int count = 0;
     const char* got = el_gets(el_, &count);
+    // What was typed after the line's end came while the terminal echoed nothing: it is taken
+    // now, before the terminal's line mode would echo or join it, and kept for the next reads.
+    if (got != nullptr && count > 0) {
+      char chunk[256];
+      while (typed_ahead()) {
+        ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        pending_.append(chunk, static_cast<std::size_t>(n));
+      }
+    }
     el_set(el_, EL_PREP_TERM, 0);
     remembered_ = false;
     if (got == nullptr || count <= 0) {
@@ -154,6 +186,13 @@ class EditLineEditor final : public LineEditor {
     return static_cast<EditLineEditor*>(data)->prompt_.data();
   }
 
+  // Whether the library can show the prompt: printable ASCII only.
+  static bool editable(std::string_view prompt) {
+    for (char c : prompt)
+      if (c < ' ' || c > '~') return false;
+    return true;
+  }
+
   // Between reads the terminal is in its own line mode, where input is readable only once a
   // whole line or the end of input has been typed.
   static bool typed_ahead() {
@@ -161,13 +200,22 @@ class EditLineEditor final : public LineEditor {
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
   }
 
-  // A line from the terminal in its own line mode (each read gives at most one line, so nothing
-  // after it is taken from the editor); none at the end of input or an error.
+  // A line from the terminal in its own line mode; none at the end of input or an error. In
+  // that mode a read gives at most one line, but what was typed while the terminal was in the
+  // editor's mode or the MORE pause's comes in one piece: what follows the first line end is
+  // kept for the reads after this one.
   std::optional<std::string_view> plain_read() {
-    last_.clear();
+    last_.swap(pending_);
+    pending_.clear();
     remembered_ = false;
     char chunk[256];
-    for (;;) {
+    for (std::size_t searched = 0;;) {
+      if (std::size_t end = last_.find('\n', searched); end != std::string::npos) {
+        pending_.assign(last_, end + 1);
+        last_.resize(end);
+        break;
+      }
+      searched = last_.size();
       ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
@@ -175,10 +223,6 @@ class EditLineEditor final : public LineEditor {
         break;
       }
       last_.append(chunk, static_cast<std::size_t>(n));
-      if (last_.back() == '\n') {
-        last_.pop_back();
-        break;
-      }
     }
     return std::string_view(last_);
   }
@@ -188,6 +232,7 @@ class EditLineEditor final : public LineEditor {
   bool failed_ = false;
   std::string prompt_;
   std::string last_;          // the line read last, without its line end
+  std::string pending_;       // what a read gave after the end of the line it read
   bool remembered_ = true;  // last_ is in the history already, or there is none
 };
 

@@ -33,6 +33,7 @@ method keep verbs { {keep} } { save }
 method stop verbs { {stop} } { quit print "Not stopped.\n" }
 method bye verbs { {bye} } { print "Goodbye.\n" exit }
 method many verbs { {many} } { int i i = 0 while i < 30 { print "line\n" i = i + 1 } }
+method tab verbs { {tab} } { print "a\09b\E9 " }
 )";
 
 struct Scratch {
@@ -211,6 +212,34 @@ TEST(LineEditing, EditedAndRecalledLinesReachTheGame) {
   t.type(ctrl_d);
   std::string rest = t.read_until("\n", 10000);
   EXPECT_EQ(rest, "\r\n") << rest;
+  EXPECT_EQ(t.exit_status(), 0);
+}
+
+TEST(LineEditing, LinesSentInOnePieceAreTakenOneByOne) {
+#ifndef UMVIR_LINE_EDITING
+  GTEST_SKIP() << "umi is built without line editing (libedit was not found)";
+#endif
+  // Pasted lines reach the editor's terminal while it echoes nothing: each must still be a
+  // command of its own, and be shown after its prompt as the terminal would have shown it.
+  Scratch scratch;
+  ASSERT_TRUE(compile_game(scratch));
+  Terminal t(scratch.dir);
+  ASSERT_TRUE(t.started());
+  t.read_until("Welcome.\r\n>", 10000);
+  t.type("drop\rtake\rdrop\r");
+  const std::string expected = "Dropped.\r\n>take\r\nTaken 1.\r\n>drop\r\nDropped.\r\n>";
+  std::string got = t.read_until(expected, 10000);
+  EXPECT_NE(got.find(expected), std::string::npos) << got;
+  EXPECT_EQ(got.find("understand"), std::string::npos) << got;
+  // A prompt holding a tab and a byte outside ASCII, which the editing library cannot lay out:
+  // the prompt is shown as printed and the line is read without editing.
+  t.type("tab\r");
+  got = t.read_until("a\tb\xE9 >", 10000);
+  EXPECT_NE(got.find("a\tb\xE9 >"), std::string::npos) << got;
+  t.type("take\r");
+  got = t.read_until("Taken 2.\r\n>", 10000);
+  EXPECT_NE(got.find("Taken 2.\r\n>"), std::string::npos) << got;
+  t.type(ctrl_d);
   EXPECT_EQ(t.exit_status(), 0);
 }
 
