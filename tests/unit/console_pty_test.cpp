@@ -2,16 +2,10 @@
 // after "MORE..." until a key arrives (the key is not echoed), then wipes the prompt and goes on.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <string>
 
 #include "tests/support/loaded_game.h"
+#include "tests/support/pty_terminal.h"
 
 namespace {
 
@@ -19,61 +13,9 @@ using namespace umvir_test;
 using namespace umi;
 using O = Op;
 
-class Terminal {
- public:
-  explicit Terminal(const std::string& game) {
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-    if (pid_ == 0) {
-      std::string program = UMVIR_BIN_DIR "/umi";
-      execl(program.c_str(), program.c_str(), game.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Terminal() {
-    if (pid_ > 0 && !waited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  bool started() const { return pid_ > 0; }
-
-  // Reads until the output holds text or the time is up; returns what arrived meanwhile.
-  std::string read_until(const std::string& text, int milliseconds) {
-    std::string got;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (got.find(text) == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-      char buffer[4096];
-      ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-
-  void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
-
-  // The program's exit status; a program still running after 10 seconds is stopped (-1).
-  int exit_status() {
-    int status = 0;
-    for (int tries = 0; tries < 1000; ++tries) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        waited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      usleep(10000);
-    }
-    return -1;
-  }
-
- private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool waited_ = false;
+// umi playing the game file at a terminal of the system's default size.
+struct Terminal : PtyTerminal {
+  explicit Terminal(const std::string& game) : PtyTerminal({UMVIR_BIN_DIR "/umi", game}) {}
 };
 
 int count_of(const std::string& text, const std::string& part) {

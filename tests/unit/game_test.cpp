@@ -15,6 +15,7 @@
 #include "interpreter/driver.h"
 #include "interpreter/game.h"
 #include "interpreter/match.h"
+#include "tests/support/in_child.h"
 #include "tests/support/loaded_game.h"
 
 namespace {
@@ -22,18 +23,6 @@ namespace {
 using namespace umvir_test;
 using namespace umi;
 using O = Op;
-
-// Runs the body in a child process; passes when the body returns (rather than the input
-// running out) and its expectations all held.
-void in_child(const std::function<void()>& body) {
-  constexpr int finished = 3;
-  EXPECT_EXIT(
-      {
-        body();
-        std::exit(testing::Test::HasFailure() ? 1 : finished);
-      },
-      testing::ExitedWithCode(finished), "");
-}
 
 // A game with the given vocabulary whose player is the one object, of class 0 with the given
 // phrase; its command method 1, for the pattern given, prints the reply and ends the game.

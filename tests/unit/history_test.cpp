@@ -20,6 +20,7 @@
 #include "interpreter/history.h"
 #include "interpreter/match.h"
 #include "interpreter/save.h"
+#include "tests/support/in_child.h"
 #include "tests/support/loaded_game.h"
 
 namespace {
@@ -27,16 +28,6 @@ namespace {
 using namespace umvir_test;
 using namespace umi;
 using O = Op;
-
-void in_child(const std::function<void()>& body) {
-  constexpr int finished = 3;
-  EXPECT_EXIT(
-      {
-        body();
-        std::exit(testing::Test::HasFailure() ? 1 : finished);
-      },
-      testing::ExitedWithCode(finished), "");
-}
 
 // Globals: the player, the thing made last, a count and the last roll. "make" counts and makes
 // a thing whose property holds the count; "roll" draws a number below 1000; "shuffle" destroys

@@ -4,10 +4,6 @@
 // prompt, and never the answers given to the yes/no and file-name questions.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/pty_terminal.h"
 
 namespace {
 
@@ -45,74 +43,27 @@ struct Scratch {
 // umi on a pseudo-terminal of 80 by 24 characters that describes itself as an xterm, in the
 // scratch folder, which is also its home, so that no editor settings of whoever runs the test
 // apply.
-class Terminal {
- public:
-  explicit Terminal(const fs::path& dir, const std::vector<std::string>& options = {}) {
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      setenv("TERM", "xterm", 1);
-      setenv("HOME", dir.c_str(), 1);
-      unsetenv("EDITRC");
-      // The plainest character setting: the editor must still take a UTF-8 letter whole.
-      setenv("LC_ALL", "C", 1);
-      std::string program = UMVIR_BIN_DIR "/umi";
-      std::vector<char*> argv{program.data()};
-      for (const std::string& option : options) argv.push_back(const_cast<char*>(option.c_str()));
-      argv.push_back(const_cast<char*>("game"));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  ~Terminal() {
-    if (pid_ > 0 && !waited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  bool started() const { return pid_ > 0; }
+std::vector<std::string> umi_call(const std::vector<std::string>& options) {
+  std::vector<std::string> argv{UMVIR_BIN_DIR "/umi"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back("game");
+  return argv;
+}
 
-  // Reads until the output holds text or the time is up; returns what arrived meanwhile.
-  std::string read_until(const std::string& text, int milliseconds) {
-    std::string got;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (got.find(text) == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-      char buffer[4096];
-      ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-
-  void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
-
-  // The program's exit status; a program still running after 10 seconds is stopped (-1).
-  int exit_status() {
-    int status = 0;
-    for (int tries = 0; tries < 1000; ++tries) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        waited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      usleep(10000);
-    }
-    return -1;
-  }
-
- private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool waited_ = false;
+struct Terminal : umvir_test::PtyTerminal {
+  explicit Terminal(const fs::path& dir, const std::vector<std::string>& options = {})
+      : PtyTerminal(
+            umi_call(options),
+            [dir] {
+              if (chdir(dir.c_str()) != 0) return false;
+              setenv("TERM", "xterm", 1);
+              setenv("HOME", dir.c_str(), 1);
+              unsetenv("EDITRC");
+              // The plainest character setting: the editor must still take a UTF-8 letter whole.
+              setenv("LC_ALL", "C", 1);
+              return true;
+            },
+            24, 80) {}
 };
 
 std::string lines(int n) {
