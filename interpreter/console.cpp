@@ -118,13 +118,6 @@ Console::Console(const Console& other)
       input_(other.input_),
       transcript_(other.transcript_),
       echo_(other.echo_),
-      width_(other.width_),
-      wrap_(other.wrap_),
-      wrap_from_(other.wrap_from_),
-      cut_(other.cut_),
-      cut_more_(other.cut_more_),
-      fit_below_(other.fit_below_),
-      fit_edge_(other.fit_edge_),
       page_(other.page_),
       wordlen_(other.wordlen_),
       column_(other.column_),
@@ -144,13 +137,6 @@ Console& Console::operator=(const Console& other) {
   input_ = other.input_;
   transcript_ = other.transcript_;
   echo_ = other.echo_;
-  width_ = other.width_;
-  wrap_ = other.wrap_;
-  wrap_from_ = other.wrap_from_;
-  cut_ = other.cut_;
-  cut_more_ = other.cut_more_;
-  fit_below_ = other.fit_below_;
-  fit_edge_ = other.fit_edge_;
   page_ = other.page_;
   std::memcpy(wordbuf_, other.wordbuf_, sizeof wordbuf_);
   wordlen_ = other.wordlen_;
@@ -175,42 +161,26 @@ void Console::set_io(ConsoleIo io) {
 }
 
 void Console::set_page(int width, int height) {
-  std::size_t w = static_cast<std::size_t>(std::clamp(width, 0, MAX_SCREEN_WIDTH));
-  width_ = w;
-  page_ = static_cast<std::uint64_t>(std::max(height, 0));
+  const std::size_t w = static_cast<std::size_t>(std::clamp(width, 0, MAX_SCREEN_WIDTH));
+  const std::uint64_t lines = static_cast<std::uint64_t>(std::max(height, 0));
   if (w == static_cast<std::size_t>(SCREEN_WIDTH)) {
     // The layout of old, kept byte for byte.
-    wrap_ = w;
-    wrap_from_ = 0;
-    cut_ = STANDARD_CUT;
-    cut_more_ = w + 1;
-    fit_below_ = w;
-    fit_edge_ = w;
+    page_ = {w, w, 0, STANDARD_CUT, w + 1, w, w, lines};
   } else if (w != 0) {
-    wrap_ = w;
-    wrap_from_ = 1;
-    cut_ = w + 1;
-    cut_more_ = w + 1;
-    fit_below_ = w + 1;
-    fit_edge_ = 0;  // a run never ends at column 0
+    // A run never ends at column 0, so fit_edge 0 never applies.
+    page_ = {w, w, 1, w + 1, w + 1, w + 1, 0, lines};
   } else {
-    wrap_ = SIZE_MAX;
-    wrap_from_ = 0;
-    cut_ = WORDBUF_SIZE;
-    cut_more_ = WORDBUF_SIZE;
     // Runs are copied whole while they are short; past that, word by word. Below 510 bytes a
     // run has fewer than 255 words, so its counts are exact (split_words saturates them).
-    fit_below_ = 510;
-    fit_edge_ = 0;
+    page_ = {0, SIZE_MAX, 0, WORDBUF_SIZE, WORDBUF_SIZE, 510, 0, lines};
   }
 }
 
 void Console::flush() {
   if (outlen_ == 0) return;
-  std::size_t n = outlen_;
-  outlen_ = 0;
-  io_.write({out_.get(), n});
-  if (transcript_->on()) transcript_->record({out_.get(), n});
+  const std::string_view held(out_.get(), outlen_);
+  pass_over();
+  if (transcript_->on()) transcript_->record(held);
 }
 
 void Console::claim_output() {
@@ -238,7 +208,7 @@ void Console::put(std::string_view bytes) {
 void Console::newline() {
   put_char('\n');
   column_ = 0;
-  if (++linecount_ == page_) pause();
+  if (++linecount_ == page_.lines) pause();
 }
 
 // The pause is no part of the transcript: what came before it is handed over first, and the
@@ -269,7 +239,7 @@ void Console::pass_over() {
 // width characters get a line of their own and the rest goes on collecting. With width 0 the
 // whole buffer goes out on the line as it stands, the separating space before the first piece.
 void Console::print_word_piece() {
-  if (width_ == 0) {
+  if (page_.width == 0) {
     if (!continued_ && column_ != 0) {
       put_char(' ');
       ++column_;
@@ -281,10 +251,10 @@ void Console::print_word_piece() {
     return;
   }
   if (column_ != 0) newline();
-  put({wordbuf_, width_});
+  put({wordbuf_, page_.width});
   newline();
-  wordlen_ = static_cast<std::uint16_t>(wordlen_ - width_);
-  std::memmove(wordbuf_, wordbuf_ + width_, wordlen_);
+  wordlen_ = static_cast<std::uint16_t>(wordlen_ - page_.width);
+  std::memmove(wordbuf_, wordbuf_ + page_.width, wordlen_);
   continued_ = true;
 }
 
@@ -297,7 +267,7 @@ void Console::putc(char c) {
 void Console::take(char c) {
   if (c != ' ' && c != '\n') {
     wordbuf_[wordlen_++] = c;
-    if (wordlen_ == (continued_ ? cut_more_ : cut_)) print_word_piece();
+    if (wordlen_ == (continued_ ? page_.cut_more : page_.cut)) print_word_piece();
     return;
   }
   if (continued_) {
@@ -359,7 +329,7 @@ void Console::puts(std::string_view text, std::span<const TextWord> words) {
     ++w;
   }
   for (; w != last; ++w) {
-    if (w->length >= cut_) {
+    if (w->length >= page_.cut) {
       for (const char* end = at + w->length; at != end; ++at) take(*at);
       take(w->end == TextWord::SPACE ? ' ' : '\n');
       ++at;
@@ -375,7 +345,7 @@ void Console::puts(std::string_view text, std::span<const TextWord> words) {
     // length > 78, every later word's the column before its separating space + length > 78,
     // so a run may end at column 79 unless it is one word at the start of a line.
     std::size_t fit = column_ + (column_ != 0 ? 1u : 0u) + w->run_bytes;
-    if (fit < fit_below_ || (fit == fit_edge_ && (column_ != 0 || w->run_words != 0))) {
+    if (fit < page_.fit_below || (fit == page_.fit_edge && (column_ != 0 || w->run_words != 0))) {
       reserve(w->run_bytes + 1u);
       if (column_ != 0) out_[outlen_++] = ' ';
       std::memcpy(out_.get() + outlen_, at, w->run_bytes);
@@ -389,7 +359,7 @@ void Console::puts(std::string_view text, std::span<const TextWord> words) {
     put_word(at, *w);
     at += w->length + 1;
   }
-  if (last->length < cut_) {
+  if (last->length < page_.cut) {
     std::memcpy(wordbuf_, at, last->length);
     wordlen_ = static_cast<std::uint16_t>(last->length);
   } else {

@@ -180,7 +180,7 @@ class Console {
   // Whether a word of the given length (not longer than the cut length) moves to a new line
   // before it is printed.
   bool moves(std::size_t length) const {
-    return column_ + length >= wrap_ && length <= wrap_ && column_ >= wrap_from_;
+    return column_ + length >= page_.wrap && length <= page_.wrap && column_ >= page_.wrap_from;
   }
   // What getline read goes to the echo or the transcript.
   void record_typed();
@@ -192,18 +192,21 @@ class Console {
   std::FILE* input_ = nullptr;
   std::shared_ptr<Transcript> transcript_;
   bool echo_ = false;
-  // The page, in the terms of the layout's decisions (set_page works them out). A word moves when column + length >= wrap_
-  // (at a column of at least wrap_from_); a new word of cut_ characters, or a further piece of
-  // cut_more_, is printed in pieces of width_; a run of words fits on the line when it ends
-  // before fit_below_, or at fit_edge_ after a word.
-  std::size_t width_ = SCREEN_WIDTH;
-  std::size_t wrap_ = SCREEN_WIDTH;
-  std::size_t wrap_from_ = 0;
-  std::size_t cut_ = STANDARD_CUT;
-  std::size_t cut_more_ = SCREEN_WIDTH + 1;
-  std::size_t fit_below_ = SCREEN_WIDTH;
-  std::size_t fit_edge_ = SCREEN_WIDTH;
-  std::uint64_t page_ = SCREEN_HEIGHT;  // 0: never (the count never comes back to 0)
+  // The page, in the terms of the layout's decisions (set_page works them out). A word moves
+  // when column + length >= wrap (at a column of at least wrap_from); a new word of cut
+  // characters, or a further piece of cut_more, is printed in pieces of width; a run of words
+  // fits on the line when it ends before fit_below, or at fit_edge after a word.
+  struct Page {
+    std::size_t width = SCREEN_WIDTH;
+    std::size_t wrap = SCREEN_WIDTH;
+    std::size_t wrap_from = 0;
+    std::size_t cut = STANDARD_CUT;
+    std::size_t cut_more = SCREEN_WIDTH + 1;
+    std::size_t fit_below = SCREEN_WIDTH;
+    std::size_t fit_edge = SCREEN_WIDTH;
+    std::uint64_t lines = SCREEN_HEIGHT;  // line ends to a page; 0: never (the count never comes back to 0)
+  };
+  Page page_;
   char wordbuf_[WORDBUF_SIZE] = {};
   std::uint16_t wordlen_ = 0;
   std::size_t column_ = 0;        // characters printed on the current screen line

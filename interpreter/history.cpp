@@ -75,27 +75,22 @@ void History::clear() {
   bytes_ = 0;
 }
 
-bool History::undo(Game& game) {
-  if (undo_.empty()) return false;
-  Snapshot& s = undo_.back();
+// The newest state of one list goes into the game, and the game's state onto the other list.
+template <class From, class To>
+bool History::step(Game& game, From& from, To& to) {
+  if (from.empty()) return false;
+  Snapshot& s = from.back();
   bytes_ -= s.bytes;
   exchange(game, s);
   bytes_ += s.bytes;
-  redo_.push_back(std::move(s));
-  undo_.pop_back();
+  to.push_back(std::move(s));
+  from.pop_back();
   return true;
 }
 
-bool History::redo(Game& game) {
-  if (redo_.empty()) return false;
-  Snapshot& s = redo_.back();
-  bytes_ -= s.bytes;
-  exchange(game, s);
-  bytes_ += s.bytes;
-  undo_.push_back(std::move(s));
-  redo_.pop_back();
-  return true;
-}
+bool History::undo(Game& game) { return step(game, undo_, redo_); }
+
+bool History::redo(Game& game) { return step(game, redo_, undo_); }
 
 void History::trim() {
   while (undo_.size() > levels || (bytes_ > budget_bytes && undo_.size() > 1)) {

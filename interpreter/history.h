@@ -78,6 +78,9 @@ class History {
   void trim();
   // Keeps a snapshot that is no longer wanted as the spare, in place of the one before.
   void set_aside(Snapshot&& dropped);
+  // undo and redo: from the one list to the other.
+  template <class From, class To>
+  bool step(Game& game, From& from, To& to);
 
   std::deque<Snapshot> undo_;  // oldest first
   std::vector<Snapshot> redo_;  // the state after the newest undo last

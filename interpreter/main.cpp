@@ -29,7 +29,6 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
   if (!options.check.empty()) return umi::run_check(options);
   umi::Game game(umi::load_program(options.game.c_str()));
-  static_assert(umi::MAX_WIDTH == umi::MAX_SCREEN_WIDTH, "every width the options accept is a page width");
   game.console.set_page(options.width, options.height);
   game.console.set_echo(options.echo);
   // A transcript asked for on the command line is refused before anything is played, so that

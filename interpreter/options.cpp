@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "interpreter/console.h"
+
 namespace umi {
 
 namespace {
@@ -80,7 +82,7 @@ bool parse_play_options(int argc, char** argv, PlayOptions& out) {
         out.seed = static_cast<std::uint16_t>(number);
         break;
       case Option::width:
-        if (!number_in(value, MAX_WIDTH, number)) return false;
+        if (!number_in(value, MAX_SCREEN_WIDTH, number)) return false;
         out.width = static_cast<int>(number);
         break;
       case Option::height:

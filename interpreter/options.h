@@ -24,7 +24,7 @@ struct PlayOptions {
   std::string game;
 };
 
-inline constexpr int MAX_WIDTH = 255;
+// The widths accepted are the console's page widths (0 to MAX_SCREEN_WIDTH).
 inline constexpr int MAX_HEIGHT = 1000;
 
 // Reads the arguments after the program's name; false on a usage error.

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+
+#include "support/binfile.h"
 
 namespace umi {
 
@@ -25,20 +25,10 @@ void Transcript::stop() {
 }
 
 void Transcript::record(std::string_view bytes) {
-  const char* at = bytes.data();
-  std::size_t left = bytes.size();
-  while (fd_ >= 0 && left > 0) {
-    ssize_t n = ::write(fd_, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A full disk or a file-size limit: the transcript cannot go on, the game can.
-      std::fprintf(stderr, "ERROR - Can't write transcript file %s; the transcript is stopped\n", path_.c_str());
-      stop();
-      return;
-    }
-    at += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (fd_ < 0 || write_unbuffered(fd_, bytes.data(), bytes.size()) == 0) return;
+  // A full disk or a file-size limit: the transcript cannot go on, the game can.
+  std::fprintf(stderr, "ERROR - Can't write transcript file %s; the transcript is stopped\n", path_.c_str());
+  stop();
 }
 
 }  // namespace umi

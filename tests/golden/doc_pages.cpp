@@ -128,8 +128,8 @@ bool cases_of_page(const std::string& path, const std::string& text, std::vector
   std::vector<Block> blocks;
   if (!blocks_of(text, blocks, error)) return false;
   std::map<std::string, std::string> files;  // every file laid so far, by its name
-  std::map<std::string, bool> unchecked;     // games whose latest text no check has compiled
-  std::map<std::string, int> latest_line;
+  // The games whose latest text no check has compiled, with the line of that text's block.
+  std::map<std::string, int> unchecked;
   std::map<std::string, std::string> copies;  // file name: repository file it must equal next
   const std::string banner = "UMVIR compiler version 1.0\n";
 
@@ -158,18 +158,17 @@ bool cases_of_page(const std::string& path, const std::string& text, std::vector
   for (const Block& block : blocks) {
     if (block.kind == "umvir") {
       if (block.name.empty()) {
-        std::string saved = files["example.s"];
-        files["example.s"] = block.body;
-        compile_check("example", block.line);
-        files["example.s"] = saved;
-        if (saved.empty()) files.erase("example.s");
+        // A lone game, laid after the page's files (the runner writes sections in order), so
+        // that it is compiled as it stands, and kept for no later block.
+        add_case("compile", "example", block.line,
+                 {section("file", "example.s", block.body, block.line),
+                  section("run", "", "umc example\n", block.line), section("stdout", "", banner, block.line)});
         continue;
       }
       files[file_of(block.name)] += block.body;
       if (!block.copy_of.empty()) copies[file_of(block.name)] = block.copy_of;
       if (block.name.find('.') == std::string::npos) {
-        unchecked[block.name] = true;
-        latest_line[block.name] = block.line;
+        unchecked[block.name] = block.line;
       }
     } else if (block.kind == "umc") {
       if (!files.count(file_of(block.name))) {
@@ -179,7 +178,7 @@ bool cases_of_page(const std::string& path, const std::string& text, std::vector
       add_case("umc", block.name, block.line,
                {section("run", "", "umc " + block.name + "\n", block.line), section("stdout", "", block.body, block.line),
                 section("status", "", block.body == banner ? "0" : "1", block.line)});
-      unchecked[block.name] = false;
+      unchecked.erase(block.name);
     } else if (block.kind == "play") {
       if (!files.count(file_of(block.name))) {
         error = "line " + std::to_string(block.line) + ": no source for " + block.name;
@@ -189,10 +188,9 @@ bool cases_of_page(const std::string& path, const std::string& text, std::vector
       add_case("play", block.name, block.line,
                {section("run", "", "umc " + block.name + "\numi " + block.name + "\n", block.line),
                 section("stdin", "", t.input, block.line), section("stdout", "", t.output, block.line)});
-      unchecked[block.name] = false;
+      unchecked.erase(block.name);
     }
   }
-  for (const auto& [game, pending] : unchecked)
-    if (pending) compile_check(game, latest_line[game]);
+  for (const auto& [game, line] : unchecked) compile_check(game, line);
   return true;
 }

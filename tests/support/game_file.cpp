@@ -60,6 +60,13 @@ int add_string(gamefile::GameFile& game, std::string text) {
   return static_cast<int>(game.strings.size()) - 1;
 }
 
+void add_command(gamefile::GameFile& game, std::int16_t word, const std::vector<Ins>& code) {
+  gamefile::Method m;
+  m.patterns = {{word}};
+  m.code = instructions(code);
+  game.methods.push_back(m);
+}
+
 std::string temp_game_path() {
   static int counter = 0;
   return (std::filesystem::temp_directory_path() /

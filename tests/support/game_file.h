@@ -39,6 +39,9 @@ gamefile::GameFile game_with_init(const std::vector<Ins>& code, std::vector<std:
 // Adds the text to the string table; returns its index.
 int add_string(gamefile::GameFile& game, std::string text);
 
+// Adds a VOID command method without arguments whose one pattern is the vocabulary word given.
+void add_command(gamefile::GameFile& game, std::int16_t word, const std::vector<Ins>& code);
+
 // A path in the temporary directory that no other call of this process returns.
 std::string temp_game_path();
 

@@ -74,19 +74,13 @@ gamefile::GameFile counter_game() {
   int space = add_string(g, " ");
   int line_end = add_string(g, "\n");
   g.methods[0].code = instructions({{O::REFGLOBALVAR, 0}, {O::CREATE, 0}, {O::ASSIGN}});
-  auto command = [&](std::int16_t word, std::vector<Ins> code) {
-    gamefile::Method m;
-    m.patterns = {{word}};
-    m.code = instructions(code);
-    g.methods.push_back(m);
-  };
-  command(0, {{O::REFGLOBALVAR, 1}, {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::INT, 1}, {O::ADD}, {O::ASSIGN},
-              {O::CREATE, 0}, {O::REFPROPERTY, 0}, {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::ASSIGN}});
-  command(1, {{O::REFGLOBALVAR, 2}, {O::INT, 100}, {O::RANDOM}, {O::ASSIGN}});
-  command(2, {{O::SAVE}});
-  command(3, {{O::INT, 1}, {O::OBJECT}, {O::NEXT}, {O::REFPROPERTY, 0}, {O::DEREF}, {O::PRINTINT}, {O::INT, space},
-              {O::PRINTSTR}, {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::PRINTINT}, {O::INT, space}, {O::PRINTSTR},
-              {O::REFGLOBALVAR, 2}, {O::DEREF}, {O::PRINTINT}, {O::INT, line_end}, {O::PRINTSTR}});
+  add_command(g, 0, {{O::REFGLOBALVAR, 1}, {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::INT, 1}, {O::ADD}, {O::ASSIGN},
+                     {O::CREATE, 0}, {O::REFPROPERTY, 0}, {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::ASSIGN}});
+  add_command(g, 1, {{O::REFGLOBALVAR, 2}, {O::INT, 100}, {O::RANDOM}, {O::ASSIGN}});
+  add_command(g, 2, {{O::SAVE}});
+  add_command(g, 3, {{O::INT, 1}, {O::OBJECT}, {O::NEXT}, {O::REFPROPERTY, 0}, {O::DEREF}, {O::PRINTINT}, {O::INT, space},
+                     {O::PRINTSTR}, {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::PRINTINT}, {O::INT, space}, {O::PRINTSTR},
+                     {O::REFGLOBALVAR, 2}, {O::DEREF}, {O::PRINTINT}, {O::INT, line_end}, {O::PRINTSTR}});
   return g;
 }
 

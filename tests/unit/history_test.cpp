@@ -38,22 +38,16 @@ gamefile::GameFile world_game() {
   g.globals = {OBJECT, OBJECT, INT, INT};
   g.vocabulary = {"make", "roll", "shuffle"};
   g.methods[0].code = instructions({{O::REFGLOBALVAR, 0}, {O::CREATE, 0}, {O::ASSIGN}});
-  auto command = [&](std::int16_t word, std::vector<Ins> code) {
-    gamefile::Method m;
-    m.patterns = {{word}};
-    m.code = instructions(code);
-    g.methods.push_back(m);
-  };
-  command(0, {{O::REFGLOBALVAR, 2}, {O::REFGLOBALVAR, 2}, {O::DEREF}, {O::INT, 1}, {O::ADD}, {O::ASSIGN},
-              {O::REFGLOBALVAR, 1}, {O::CREATE, 0}, {O::ASSIGN},
-              {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::REFPROPERTY, 0}, {O::REFGLOBALVAR, 2}, {O::DEREF}, {O::ASSIGN}});
-  command(1, {{O::REFGLOBALVAR, 3}, {O::INT, 1000}, {O::RANDOM}, {O::ASSIGN}});
-  command(2, {{O::REFGLOBALVAR, 1}, {O::DEREF}, {O::DESTROY},
-              {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::REFPROPERTY, 0}, {O::REFGLOBALVAR, 2}, {O::DEREF}, {O::INT, 100},
-              {O::ADD}, {O::ASSIGN},
-              {O::REFGLOBALVAR, 1}, {O::CREATE, 0}, {O::ASSIGN},
-              {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::REFPROPERTY, 0}, {O::INT, 1000}, {O::RANDOM}, {O::ASSIGN},
-              {O::REFGLOBALVAR, 3}, {O::INT, 1000}, {O::RANDOM}, {O::ASSIGN}});
+  add_command(g, 0, {{O::REFGLOBALVAR, 2}, {O::REFGLOBALVAR, 2}, {O::DEREF}, {O::INT, 1}, {O::ADD}, {O::ASSIGN},
+                     {O::REFGLOBALVAR, 1}, {O::CREATE, 0}, {O::ASSIGN},
+                     {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::REFPROPERTY, 0}, {O::REFGLOBALVAR, 2}, {O::DEREF}, {O::ASSIGN}});
+  add_command(g, 1, {{O::REFGLOBALVAR, 3}, {O::INT, 1000}, {O::RANDOM}, {O::ASSIGN}});
+  add_command(g, 2, {{O::REFGLOBALVAR, 1}, {O::DEREF}, {O::DESTROY},
+                     {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::REFPROPERTY, 0}, {O::REFGLOBALVAR, 2}, {O::DEREF}, {O::INT, 100},
+                     {O::ADD}, {O::ASSIGN},
+                     {O::REFGLOBALVAR, 1}, {O::CREATE, 0}, {O::ASSIGN},
+                     {O::REFGLOBALVAR, 1}, {O::DEREF}, {O::REFPROPERTY, 0}, {O::INT, 1000}, {O::RANDOM}, {O::ASSIGN},
+                     {O::REFGLOBALVAR, 3}, {O::INT, 1000}, {O::RANDOM}, {O::ASSIGN}});
   return g;
 }
 
