@@ -2,7 +2,12 @@
 #   make        release build of the three programs into build/bin/ (nothing else)
 #   make asan   the same with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/bin/
 #   make test   builds the programs and the tests in both (and the benchmarks in the release
-#               build, so that they keep building) and runs every test against each
+#               build, so that they keep building) and runs every test against each; then
+#               builds the fuzzing harnesses (build-fuzz/, with clang's libFuzzer) and runs each
+#               over its seeds and its regression inputs
+#   make fuzz   builds the fuzzing harnesses and runs them all at once for FUZZ_TIME seconds
+#               (default 180), with FUZZ_JOBS worker processes shared out among them (default:
+#               the number of processors); findings land in build-fuzz/fuzz/findings/
 #   make bench  builds the release build and runs the side-by-side suite (umi and umc against
 #               lua5.4 and luac5.4, and luajit -joff when installed; see docs/performance.md),
 #               then the benchmark programs. BENCH_RUNS=n sets the suite's runs per figure
@@ -19,7 +24,8 @@ CXX ?= g++
 ASAN_CXX := $(shell command -v clang++ >/dev/null 2>&1 && echo clang++ || echo $(CXX))
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all asan test bench play install install-built uninstall clean configure configure-asan
+.PHONY: all asan test bench play install install-built uninstall clean configure configure-asan \
+	configure-fuzz fuzz-build fuzz
 
 PROGRAMS := umc umi umd
 
@@ -36,11 +42,28 @@ configure-asan:
 	cmake -S . -B build-asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$(ASAN_CXX) \
 	  -DUMVIR_SANITIZE=ON -DUMVIR_WERROR=ON -DUMVIR_BENCH=OFF
 
-test: configure configure-asan
+test: configure configure-asan configure-fuzz
 	cmake --build build -j $(JOBS)
 	cmake --build build-asan -j $(JOBS)
+	cmake --build build-fuzz -j $(JOBS)
 	cd build && ctest --output-on-failure --no-tests=error -j $(JOBS)
 	cd build-asan && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd build-fuzz && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# The fuzzing build: clang with libFuzzer, the sanitizers, and the programs (whose umc makes
+# the game file seeds); no unit tests or benchmarks.
+configure-fuzz:
+	cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+	  -DUMVIR_FUZZ=ON -DUMVIR_WERROR=ON -DUMVIR_TESTS=OFF -DUMVIR_BENCH=OFF
+
+fuzz-build: configure-fuzz
+	cmake --build build-fuzz -j $(JOBS)
+
+FUZZ_TIME ?= 180
+FUZZ_JOBS ?= $(JOBS)
+
+fuzz: fuzz-build
+	bash tests/fuzz/run.sh fuzz build-fuzz . $(FUZZ_TIME) $(FUZZ_JOBS)
 
 BENCH_RUNS ?= 7
 BENCH_ONLY ?=
@@ -80,4 +103,4 @@ uninstall:
 	  done < build/install_manifest.txt | sort -ru | while IFS= read -r dir; do rmdir -- "$(DESTDIR)$$dir" 2>/dev/null || true; done; fi
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -1,6 +1,6 @@
 #include "compiler/diagnostics.h"
 
-#include <cstdlib>
+#include "support/checked.h"
 
 void Diagnostics::report(const char* kind, int line, const char* file, const char* format, std::va_list args) {
   if (file != nullptr) {
@@ -19,5 +19,5 @@ void Diagnostics::error(int line, const char* file, const char* format, std::va_
 
 void Diagnostics::fatal(int line, const char* file, const char* format, std::va_list args) {
   report("Fatal Error", line, file, format, args);
-  std::exit(1);
+  end_program(1);
 }

@@ -48,7 +48,7 @@ int compile_and_write(void* data, std::size_t stack_size) {
   write_game_file(job->compiler, game);
   if (job->compiler.diagnostics.failed()) remove_game_file(game);
   int status = job->compiler.diagnostics.failed() ? 1 : 0;
-  if (job->ends_program) std::exit(status);
+  if (job->ends_program) end_program(status);
   return status;
 }
 

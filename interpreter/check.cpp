@@ -94,7 +94,7 @@ class CheckRun {
   [[noreturn]] void finish(int status) {
     std::printf("%d passed, %d failed\n", passed_, failed_);
     std::fflush(stdout);
-    std::exit(status);
+    end_program(status);
   }
 
   const std::string& file_;

@@ -450,7 +450,7 @@ void Console::getline() {
       flush();
     }
     std::fflush(stdout);
-    std::exit(0);
+    end_program(0);
   }
   if (echo_ || transcript_->on()) record_typed();
 }

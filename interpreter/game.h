@@ -82,6 +82,10 @@ struct Game {
   std::string savename = "umvir.game";
   // The states /undo and /redo go back and forth between (history.h); no part of them.
   History history;
+#ifdef UMVIR_STEP_BUDGET
+  // What the virtual machine may still spend in the fuzzing build (vm.h).
+  std::int64_t steps_left = INT64_MAX;
+#endif
 };
 
 // Sets every global to zero (INT 0, string 0, null).

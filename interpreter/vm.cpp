@@ -148,7 +148,20 @@ Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
 
 #define DISPATCH() goto* table[pc->code]
 // A jump's operand is its distance in bytes, so the taken path is one load and one addition.
+#ifndef UMVIR_STEP_BUDGET
 #define JUMP() (pc = reinterpret_cast<const VmOp*>(reinterpret_cast<const char*>(pc) + pc->b))
+#define SPEND_STEP()
+#else
+// The fuzzing build spends a step at every backward jump and every method entry: the only ways
+// a run can go on without end, and the same count whether the code is fused or not.
+#define SPEND_STEP() \
+  if (--g.steps_left < 0) end_program(STEP_BUDGET_SPENT)
+#define JUMP()                                                               \
+  do {                                                                       \
+    if (pc->b < 0) SPEND_STEP();                                             \
+    pc = reinterpret_cast<const VmOp*>(reinterpret_cast<const char*>(pc) + pc->b); \
+  } while (0)
+#endif
 // A conditional jump over one instruction (`if c x = y`, the commonest shape) steps by a
 // constant: the processor predicts the test of the distance, so the next instruction's operands
 // do not wait for the distance to be loaded. The empty asm keeps the compiler from folding the
@@ -172,6 +185,7 @@ Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
   if (s != bp + m->nvars) report_assertion("sp == bp+m->nvars", "umi", __LINE__)
 
 enter:
+  SPEND_STEP();
   bp = s;
   {
     const int nvars = m->nvars;

@@ -13,6 +13,12 @@ namespace umi {
 
 struct Game;
 
+#ifdef UMVIR_STEP_BUDGET
+// The fuzzing build only: a run that has spent the game's steps_left (one for each method entry
+// and each backward jump taken) ends the program through end_program with this status.
+inline constexpr int STEP_BUDGET_SPENT = 86;
+#endif
+
 // Runs method k on the receiver with the argument cells at args (null for a method without
 // arguments) and returns the method's result. A null receiver runs nothing except for the init
 // method, and yields scratch. After the return, the game's gameover tells whether EXIT or a

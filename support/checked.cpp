@@ -7,6 +7,7 @@ namespace {
 void (*fatal_cleanup)() = nullptr;
 void (*fatal_flush)() = nullptr;
 char fatal_text[512] = "";
+void (*program_end)(int status) = nullptr;
 
 // Everything printed so far goes out before the message.
 void flush_output() {
@@ -25,6 +26,13 @@ void set_fatal_flush(void (*flush)()) { fatal_flush = flush; }
 
 const char* fatal_message() { return fatal_text; }
 
+void set_program_end(void (*end)(int status)) { program_end = end; }
+
+void end_program(int status) {
+  if (program_end != nullptr) program_end(status);
+  std::exit(status);
+}
+
 void fatal(const char* format, ...) {
   flush_output();
   std::va_list args;
@@ -41,7 +49,7 @@ void fatal(const char* format, ...) {
     fatal_cleanup = nullptr;  // a failure inside the cleanup must not loop
     cleanup();
   }
-  std::exit(1);
+  end_program(1);
 }
 
 void* checked_alloc(std::size_t size) {
@@ -53,7 +61,7 @@ void* checked_alloc(std::size_t size) {
 void report_assertion(const char* expression, const char* module, unsigned line) {
   flush_output();
   std::fprintf(stderr, "Assertion failure: '%s' on line %u in file '%s'\n", expression, line, module);
-  std::exit(1);
+  end_program(1);
 }
 
 std::FILE* checked_fopen(const char* name, const char* mode) {

@@ -13,6 +13,17 @@
 // with status 1 through the normal exit path (open streams are flushed and closed).
 [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Ends the program with the status: every place where the programs end other than by returning
+// from main comes here (fatal messages, the end of input at a prompt, a finished walkthrough
+// check). By default it calls std::exit.
+[[noreturn]] void end_program(int status);
+
+// A routine that end_program runs instead of std::exit, for a host that runs the kit's code
+// inside a process of its own (the fuzzing harnesses): it must not return, and ends the run in
+// progress by throwing. Null (the default) restores std::exit; a routine that returns is
+// followed by std::exit all the same.
+void set_program_end(void (*end)(int status));
+
 // A routine run by fatal() just before the program exits, for example to remove a partly
 // written file. Null (the default) runs nothing.
 void set_fatal_cleanup(void (*cleanup)());

@@ -1,8 +1,9 @@
 #include "support/help.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "support/checked.h"
 
 void answer_help_or_version(int argc, char** argv, const char* banner, const char* help, bool show_banner,
                             int column) {
@@ -15,5 +16,5 @@ void answer_help_or_version(int argc, char** argv, const char* banner, const cha
     std::printf("%-*sshow this text\n", column, "  --help");
     std::printf("%-*sshow the version\n", column, "  --version");
   }
-  std::exit(0);
+  end_program(0);
 }

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Runs the fuzzing harnesses of a fuzzing build (build-fuzz/fuzz/fuzz_NAME).
+#
+#   run.sh regress BUILD SRC            every harness once over its seeds and its regression
+#                                       inputs (tests/fuzz/regressions/NAME/), then a short run
+#                                       from a fixed seed; fails when any harness finds a fault
+#   run.sh fuzz BUILD SRC SECONDS JOBS  every harness at once for SECONDS, JOBS worker processes
+#                                       shared out among them; findings are kept in
+#                                       BUILD/fuzz/findings/NAME/, the grown corpora in
+#                                       BUILD/fuzz/corpus/NAME/, each harness's log in
+#                                       BUILD/fuzz/logs/NAME.log; prints each harness's
+#                                       executions per second and coverage, fails on a finding
+#
+# A harness's dictionary, when it has one, is tests/fuzz/NAME.dict.
+set -uo pipefail
+mode=$1 build=$(cd "$2" && pwd) SRC=$(cd "$3" && pwd)
+BIN=$build/bin
+fuzz=$build/fuzz
+export SRC BIN
+# shellcheck source=seeds.sh
+. "$SRC/tests/fuzz/seeds.sh"
+
+harnesses=()
+for program in "$fuzz"/fuzz_*; do
+  [ -x "$program" ] && harnesses+=("${program##*/fuzz_}")
+done
+if [ ${#harnesses[@]} -eq 0 ]; then
+  echo "no fuzzing harnesses in $fuzz" >&2
+  exit 1
+fi
+
+# The seeds each harness starts from.
+seeds_for() {  # NAME DIR
+  case $1 in
+    source) sources_into "$2" ;;
+    gamefile | listing) games_into "$2" ;;
+    restore) restore_seeds_into "$2" ;;
+    commands) command_scripts_into "$2" ;;
+    checkfile) check_files_into "$2" ;;
+  esac
+}
+
+# The options every run shares: a slow input is a finding past 20 seconds; the kit's own
+# output is thrown away inside the harness.
+common=(-timeout=20 -rss_limit_mb=2560 -print_final_stats=1)
+
+options_for() {  # NAME: the harness's dictionary
+  [ -f "$SRC/tests/fuzz/$1.dict" ] && echo "-dict=$SRC/tests/fuzz/$1.dict"
+}
+
+make_seeds() {  # NAME: a fresh seed folder
+  local dir=$fuzz/seeds/$1
+  rm -rf "$dir" && mkdir -p "$dir"
+  seeds_for "$1" "$dir"
+  echo "$dir"
+}
+
+status=0
+case $mode in
+  regress)
+    for name in "${harnesses[@]}"; do
+      seeds=$(make_seeds "$name")
+      regressions=$SRC/tests/fuzz/regressions/$name
+      inputs=("$seeds")
+      [ -d "$regressions" ] && inputs+=("$regressions")
+      log=$fuzz/logs/$name.regress.log
+      mkdir -p "$fuzz/logs" "$fuzz/findings/$name"
+      # Each input once, then a short run from a fixed seed over the same inputs: the same run
+      # on every machine, in a scratch corpus so the seeds stay as they are.
+      scratch=$(mktemp -d)
+      if "$fuzz/fuzz_$name" "${common[@]}" $(options_for "$name") -runs=0 \
+          -artifact_prefix="$fuzz/findings/$name/" "${inputs[@]}" >"$log" 2>&1 &&
+         "$fuzz/fuzz_$name" "${common[@]}" $(options_for "$name") -seed=1 -runs=3000 \
+          -artifact_prefix="$fuzz/findings/$name/" "$scratch" "${inputs[@]}" >>"$log" 2>&1; then
+        echo "$name: $(find "${inputs[@]}" -type f | wc -l) inputs, 3000 runs: no finding"
+      else
+        echo "$name: FAILED (log: $log)"
+        tail -40 "$log"
+        status=1
+      fi
+      rm -rf "$scratch"
+    done
+    ;;
+  fuzz)
+    seconds=${4:-180} jobs=${5:-2}
+    per=$(( jobs / ${#harnesses[@]} ))
+    [ "$per" -lt 1 ] && per=1
+    pids=()
+    for name in "${harnesses[@]}"; do
+      seeds=$(make_seeds "$name")
+      corpus=$fuzz/corpus/$name
+      mkdir -p "$corpus" "$fuzz/findings/$name" "$fuzz/logs"
+      regressions=$SRC/tests/fuzz/regressions/$name
+      extra=()
+      [ -d "$regressions" ] && extra+=("$regressions")
+      "$fuzz/fuzz_$name" "${common[@]}" $(options_for "$name") -fork="$per" -max_total_time="$seconds" \
+        -artifact_prefix="$fuzz/findings/$name/" "$corpus" "$seeds" "${extra[@]}" >"$fuzz/logs/$name.log" 2>&1 &
+      pids+=($!)
+    done
+    echo "fuzzing ${harnesses[*]} for $seconds s, $per worker(s) each"
+    for i in "${!harnesses[@]}"; do
+      name=${harnesses[$i]}
+      wait "${pids[$i]}"
+      rc=$?
+      log=$fuzz/logs/$name.log
+      last=$(grep -a -E '^#[0-9]+' "$log" | tail -1)
+      execs=$(grep -a -E 'stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
+      findings=$(find "$fuzz/findings/$name" -type f | wc -l)
+      echo "$name: status $rc, $findings finding(s), $execs executions ($(( execs / (seconds > 0 ? seconds : 1) )) per second); last: $last"
+      if [ "$rc" -ne 0 ] || [ "$findings" -ne 0 ]; then status=1; fi
+    done
+    ;;
+  *)
+    echo "usage: run.sh regress BUILD SRC | run.sh fuzz BUILD SRC SECONDS JOBS" >&2
+    exit 2
+    ;;
+esac
+exit $status
