@@ -55,6 +55,43 @@ std::string unescaped(std::string_view text) {
   return plain;
 }
 
+// The largest repeat count a pattern can use: a larger one needs more states than a regular
+// expression may have.
+constexpr unsigned long MAX_REPEAT = 100000;
+
+// Why the pattern must be refused before it is compiled, or null. The regular expression
+// library reads a repeat count or a back-reference's number into a long without a bound, so a
+// long run of digits overflows there (and a count that no longer fits an int is cut to a wrong
+// one). Such numbers are refused as the library refuses a count that is merely too large, and a
+// back-reference as it refuses every other.
+const char* refused_before_compiling(std::string_view pattern) {
+  bool in_class = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    if (c == '\\') {
+      if (i + 1 < pattern.size() && !in_class && pattern[i + 1] >= '1' && pattern[i + 1] <= '9')
+        return "too complex (back-references are not supported)";
+      ++i;
+    } else if (in_class) {
+      in_class = c != ']';
+    } else if (c == '[') {
+      in_class = true;
+    } else if (c == '{') {
+      // { DIGITS [ "," [ DIGITS ] ] }: each number, saturated above the largest count.
+      for (std::size_t j = i + 1; j < pattern.size(); ++j) {
+        if (pattern[j] == ',') continue;
+        if (pattern[j] < '0' || pattern[j] > '9') break;
+        unsigned long value = 0;
+        for (; j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9'; ++j)
+          if (value <= MAX_REPEAT) value = value * 10 + static_cast<unsigned long>(pattern[j] - '0');
+        if (value > MAX_REPEAT) return "too large";
+        --j;
+      }
+    }
+  }
+  return nullptr;
+}
+
 // pattern = "/" RE "/", RE taken as it stands (slashes in it included).
 void parse_pattern(std::string_view line, CheckItem& item) {
   auto refuse = [&](std::string reason) {
@@ -65,6 +102,7 @@ void parse_pattern(std::string_view line, CheckItem& item) {
   if (line.size() < 2 || line.back() != '/') return refuse("no closing /");
   std::string_view pattern = line.substr(1, line.size() - 2);
   if (pattern.size() > MAX_PATTERN) return refuse("longer than " + std::to_string(MAX_PATTERN) + " characters");
+  if (const char* reason = refused_before_compiling(pattern)) return refuse(reason);
   try {
     item.pattern.emplace(pattern.begin(), pattern.end(), pattern_flags);
     item.kind = CheckKind::matches;

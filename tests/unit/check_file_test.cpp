@@ -96,6 +96,12 @@ TEST(CheckFile, RefusedPatternsSayWhy) {
       {"/a{3,2}/", "refused /a{3,2}/: bad repeat count in { }"},
       {"/[z-a]/", "refused /[z-a]/: bad character range"},
       {"/(a)\\1/", "refused /(a)\\1/: too complex (back-references are not supported)"},
+      // Numbers too long for the library to read: refused before it overflows or cuts them.
+      {"/a{123456789012345678}/", "refused /a{123456789012345678}/: too large"},
+      {"/a{2,1222222222222222222}/", "refused /a{2,1222222222222222222}/: too large"},
+      {"/a{0012345678901234567890}/", "refused /a{0012345678901234567890}/: too large"},
+      {"/(a)\\12222222222222222222/", "refused /(a)\\12222222222222222222/: too complex (back-references are not supported)"},
+      {"/a{100001}/", "refused /a{100001}/: too large"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -103,6 +109,10 @@ TEST(CheckFile, RefusedPatternsSayWhy) {
     EXPECT_EQ(item.kind, CheckKind::refused);
     EXPECT_EQ(check_failure(item, "anything at all"), std::optional<std::string>(c.failure));
   }
+  // Digits inside a class or after an escaped brace are only characters.
+  EXPECT_EQ(check_failure(only_item("/[a{12345678901234567890}]/"), "a"), std::nullopt);
+  EXPECT_EQ(check_failure(only_item("/\\{12345678901234567890\\}/"), "{12345678901234567890}"), std::nullopt);
+  EXPECT_EQ(check_failure(only_item("/a{2,5}b/"), "xaaab"), std::nullopt);
   std::string longest = "/" + std::string(umi::MAX_PATTERN, 'a') + "/";
   EXPECT_EQ(only_item(longest).kind, CheckKind::matches);
   std::string too_long = "/" + std::string(umi::MAX_PATTERN + 1, 'a') + "/";
