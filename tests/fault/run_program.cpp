@@ -59,8 +59,9 @@ Outcome run_program(const Run& run) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    for (int fd : {in, out, err})
-      if (fd > 2) ::close(fd);
+    // No other descriptor of the caller's goes along: a pipe's read end kept open in the child
+    // would keep the pipe from ever breaking.
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     for (int s = 1; s < NSIG; ++s) ::signal(s, SIG_DFL);
     sigset_t none;
     ::sigemptyset(&none);
