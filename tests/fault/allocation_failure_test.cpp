@@ -44,13 +44,14 @@ std::string world_game() {
   return bytes;
 }
 
-bool starts_with(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
-
 void run_every_failure(const Scenario& s) {
 #ifndef UMVIR_FAILING_ALLOC_DIR
   (void)s;
   GTEST_SKIP() << "the sanitizer build keeps its own allocator";
 #else
+  auto starts_with = [](const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+  };
   fs::path program = fs::path(UMVIR_FAILING_ALLOC_DIR) / s.program;
   fs::path dir = scratch_dir(s.name);
   fs::path report = dir.string() + ".report";
