@@ -1,11 +1,13 @@
-// Standard output that cannot take what is written: a pipe whose reader has gone, and a full
-// device. A program writing to a pipe nobody reads ends by SIGPIPE at its default action, as
+// Output that cannot be taken: a pipe whose reader has gone, and a full device. A program
+// writing its standard output to a pipe nobody reads ends by SIGPIPE at its default action, as
 // Unix filters do (not by a crash, not by hanging, not with a message of its own); output to a
-// full device is lost without a word and the game goes on unseen.
+// full device is lost without a word and the game goes on unseen. A transcript whose reader
+// has gone is a failed write of the transcript's own: it stops, and the game goes on.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +102,30 @@ TEST(FullStandardOutput, GameGoesOnUnseen) {
   EXPECT_EQ(read_file(dir / "mine"), read_file(other / "mine"));
   fs::remove_all(dir);
   fs::remove_all(other);
+}
+
+// A transcript on a FIFO whose reader takes one byte and goes. The play writes far more than
+// the FIFO holds, so the reader is gone before the transcript is complete, however the two are
+// timed: the transcript stops with its message, and the game plays to the end of its input as
+// it does with no transcript.
+TEST(BrokenPipe, TranscriptReaderGoes) {
+  fs::path dir = lighthouse_dir("transcript-reader");
+  ASSERT_EQ(::mkfifo((dir / "t.fifo").c_str(), 0644), 0);
+  std::thread reader([&] {
+    int fd = ::open((dir / "t.fifo").c_str(), O_RDONLY);
+    char byte;
+    EXPECT_EQ(::read(fd, &byte, 1), 1);
+    ::close(fd);
+  });
+  std::string input = repeated("look\n", 10000);
+  Outcome run = run_program({bin / "umi", {"--seed", "1", "--transcript", "t.fifo", "lighthouse"}, dir, input, {}});
+  reader.join();
+  Outcome plain = run_program({bin / "umi", {"--seed", "1", "lighthouse"}, dir, input, {}});
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_TRUE(run.exited && run.status == 0) << run.status << " " << run.signal;
+  EXPECT_EQ(run.err, "ERROR - Can't write transcript file t.fifo; the transcript is stopped\n");
+  EXPECT_TRUE(run.out == plain.out) << "the game did not play on to the end";
+  fs::remove_all(dir);
 }
 
 }  // namespace
