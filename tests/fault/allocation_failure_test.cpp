@@ -29,6 +29,10 @@ struct Scenario {
   std::string input;
   std::map<std::string, std::string> files;  // laid in the directory before each run
   std::set<std::string> streams;             // files that may hold a beginning of their final bytes
+  int status = 0;                            // the reference run's exit status
+  // umi --check: once the check run has started, a failure is told in the report on standard
+  // output, and the status is 2.
+  bool check_report = false;
 };
 
 std::string repository_file(const char* path) { return read_file(fs::path(UMVIR_SOURCE_DIR) / path); }
@@ -62,7 +66,7 @@ void run_every_failure(const Scenario& s) {
   };
   lay();
   Outcome reference = run_program({program, s.args, dir, s.input, {}});
-  ASSERT_TRUE(reference.exited && reference.status == 0) << s.name << ": " << reference.out << reference.err;
+  ASSERT_TRUE(reference.exited && reference.status == s.status) << s.name << ": " << reference.out << reference.err;
   auto final_files = files_in(dir);
   std::map<std::string, std::string> finals(final_files.begin(), final_files.end());
 
@@ -78,19 +82,24 @@ void run_every_failure(const Scenario& s) {
     ASSERT_TRUE(run.exited) << where << ": ended by signal " << run.signal << "\n" << run.err;
     if (!fs::exists(report)) {
       // No allocation was left to fail: the run is the reference run.
-      EXPECT_EQ(run.status, 0) << where;
+      EXPECT_EQ(run.status, s.status) << where;
       EXPECT_EQ(run.out, reference.out) << where;
       EXPECT_EQ(files_in(dir), final_files) << where;
       std::printf("%s: %lu allocations, %d of them fail the run\n", s.name, n - 1, failures);
       break;
     }
-    bool recovered = run.status == 0 && run.out == reference.out && run.err == reference.err && files_in(dir) == final_files;
+    bool recovered = run.status == s.status && run.out == reference.out && run.err == reference.err && files_in(dir) == final_files;
     if (!recovered) {
       ++failures;
       std::string message = "ERROR - Can't allocate " + read_file(report) + " bytes of memory\n";
-      EXPECT_EQ(run.status, 1) << where << "\n" << run.err;
       EXPECT_EQ(run.err, message) << where;
-      EXPECT_TRUE(starts_with(reference.out, run.out)) << where << ": standard output\n" << run.out;
+      if (s.check_report && run.status == 2) {
+        EXPECT_NE(run.out.find(": " + message), std::string::npos) << where << ": the report\n" << run.out;
+      } else {
+        // Before a check run has started, a failure ends umi as in play.
+        EXPECT_EQ(run.status, 1) << where << "\n" << run.err;
+        EXPECT_TRUE(starts_with(reference.out, run.out)) << where << ": standard output\n" << run.out;
+      }
       for (const auto& [name, bytes] : files_in(dir)) {
         auto earlier = s.files.find(name);
         auto last = finals.find(name);
@@ -131,6 +140,36 @@ TEST(AllocationFailure, InterpreterSavingAndRestoring) {
                      "restore\nfirst\nshow\n/transcript\nmake\n/undo\nshow\nend\n",
                      {{"world", world_game()}, {"kept", earlier}},
                      {"t.txt"}});
+}
+
+// umc reporting errors in a source: the game file it writes is removed again.
+TEST(AllocationFailure, CompilerWithErrors) {
+  run_every_failure({"umc-errors",
+                     "umc",
+                     {"game"},
+                     "",
+                     {{"game.s", "property int p\n#include \"part.s\"\nmethod init { print 1 + \"two\" print nowhere }\n"},
+                      {"part.s", "class thing { {thing} }\nmethod m verbs { {use thing} } { }\n"}},
+                     {},
+                     1});
+}
+
+// umi --check playing the lighthouse example's walkthrough to its end.
+TEST(AllocationFailure, InterpreterCheckingAWalkthrough) {
+  fs::path dir = scratch_dir("lighthouse");
+  write_file(dir / "lighthouse.s", repository_file("examples/lighthouse.s"));
+  Outcome made = run_program({fs::path(UMVIR_BIN_DIR) / "umc", {"lighthouse"}, dir, "", {}});
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  std::string game = read_file(dir / "lighthouse");
+  fs::remove_all(dir);
+  run_every_failure({"umi-check",
+                     "umi",
+                     {"--check", "lighthouse.check", "lighthouse"},
+                     "",
+                     {{"lighthouse", game}, {"lighthouse.check", repository_file("examples/lighthouse.check")}},
+                     {},
+                     0,
+                     true});
 }
 
 // umd listing the world.
