@@ -130,14 +130,14 @@ TEST(AllocationFailure, CompilerWithAnInclude) {
 }
 
 // umi playing the world: a save to a new name and one over an earlier file, a transcript
-// started and stopped, a restore and an undo.
+// started and stopped, an undo, and restores of a small position and of one of 102 objects.
 TEST(AllocationFailure, InterpreterSavingAndRestoring) {
   std::string earlier = "an earlier position";
   run_every_failure({"umi",
                      "umi",
                      {"--seed", "1", "world"},
                      "show\nsave\nfirst\nmake\n/transcript t.txt\ngrow\nshow\nsave\nkept\n"
-                     "restore\nfirst\nshow\n/transcript\nmake\n/undo\nshow\nend\n",
+                     "restore\nfirst\nshow\n/transcript\nmake\n/undo\nshow\nrestore\nkept\nshow\nend\n",
                      {{"world", world_game()}, {"kept", earlier}},
                      {"t.txt"}});
 }
