@@ -1,5 +1,7 @@
 #include "compiler/writer.h"
 
+#include <limits.h>
+
 #include <algorithm>
 #include <string>
 #include <sys/stat.h>
@@ -205,9 +207,17 @@ void check_game(Compiler& compiler, const gamefile::GameFile& game) {
 }  // namespace
 
 void remove_game_file(const char* name) {
-  // Only what can hold a game: never a device or other special file named as the output.
+  // Only what can hold a game: never a device or other special file named as the output. A
+  // symbolic link is followed to the file it leads to, which is the one that was written; the
+  // link stays as it was.
   struct stat info {};
-  if (::lstat(name, &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) ::unlink(name);
+  if (::stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  char target[PATH_MAX];
+  if (::lstat(name, &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (::realpath(name, target) == nullptr) return;
+    name = target;
+  }
+  ::unlink(name);
 }
 
 void write_game_file(Compiler& compiler, const char* name) {

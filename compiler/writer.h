@@ -11,5 +11,6 @@ struct Compiler;
 void write_game_file(Compiler& compiler, const char* name);
 
 // Deletes a game file (a failure is ignored); a name that designates a device or another
-// special file is left alone.
+// special file is left alone. A symbolic link is followed: the regular file it leads to is
+// deleted and the link is kept.
 void remove_game_file(const char* name);

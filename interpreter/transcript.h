@@ -6,7 +6,8 @@
 // The file is opened for appending, so a transcript started again on the same file goes on
 // after what is there. Bytes are written at once (the console hands them over in large pieces),
 // so that the file is complete up to the last thing shown whenever the program ends. A write
-// that fails stops the transcript, with one message on standard error; the game goes on.
+// that fails (a full disk, a file-size limit, a FIFO whose reader has gone) stops the
+// transcript, with one message on standard error; the game goes on.
 #pragma once
 
 #include <string>

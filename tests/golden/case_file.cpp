@@ -9,10 +9,10 @@ namespace {
 
 // Every section kind the runner acts on: a misspelt kind would otherwise be ignored, and the
 // check it was meant to make would silently pass.
-constexpr std::array<std::string_view, 20> known_kinds = {
+constexpr std::array<std::string_view, 22> known_kinds = {
     "comment", "file",   "bytes",  "copy",   "run",          "stdin",   "stdout",         "stderr",
     "status",  "exists", "absent", "files",  "expect-bytes", "listing", "code",   "filesize-limit",
-    "memory-limit", "stack-limit", "case", "same",
+    "memory-limit", "stack-limit", "case", "same", "link", "closed",
 };
 
 }  // namespace

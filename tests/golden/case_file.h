@@ -9,6 +9,7 @@
 //                            counted strings, raw bytes, and a method's code as instruction
 //                            names with their operands ("INT 1 PRINTSTR RETPROC")
 //   === copy NAME PATH       a copy of the repository's file PATH (examples/lighthouse.s, say)
+//   === link NAME TARGET     a symbolic link NAME to TARGET (/dev/full, say)
 //   === run                  one command per line ("umc castle", "umi castle"); every command
 //                            but the last must succeed, the last one is checked
 //   === stdin                what the last command reads on standard input (default: nothing)
@@ -19,6 +20,9 @@
 //   === memory-limit         a number of bytes of address space for the last command; such a
 //                            case is skipped in a sanitizer build, which cannot run under one
 //   === stack-limit          a number of bytes of stack for the last command
+//   === closed               standard streams closed (not just empty) for the last command,
+//                            one a line: stdin, stdout or stderr; a closed stream's section
+//                            (stdin, stdout, stderr) is then left out
 //   === exists               names that must exist after the run, one per line
 //   === absent               names that must not exist after the run
 //   === files                every name in the scratch directory after the run, one per line

@@ -69,6 +69,7 @@ struct Limits {
   long file_size = 0;  // bytes: writes past it fail, and SIGXFSZ is sent as on a real limit
   long memory = 0;     // bytes of address space
   long stack = 0;      // bytes of stack
+  std::vector<int> closed;  // standard descriptors closed before the command starts
 };
 
 // Sets one resource limit in the child, both soft and hard.
@@ -102,6 +103,7 @@ RunResult run_command(const fs::path& dir, const std::vector<std::string>& words
     limit_resource(RLIMIT_FSIZE, limits.file_size);
     limit_resource(RLIMIT_AS, limits.memory);
     limit_resource(RLIMIT_STACK, limits.stack);
+    for (int fd : limits.closed) close(fd);
     setenv("ASAN_OPTIONS", "exitcode=99:detect_leaks=1", 1);
     setenv("UBSAN_OPTIONS", "exitcode=98:halt_on_error=1:print_stacktrace=1", 1);
     std::vector<char*> argv;
@@ -164,6 +166,9 @@ class GoldenCase : public testing::Test {
         std::error_code failed;
         fs::copy_file(repo_root / s.index, dir / s.name, fs::copy_options::overwrite_existing, failed);
         ASSERT_FALSE(failed) << path_ << ":" << s.line << ": cannot copy " << s.index;
+      } else if (s.kind == "link") {
+        fs::create_directories((dir / s.name).parent_path());
+        fs::create_symlink(s.index, dir / s.name);
       } else if (s.kind == "bytes") {
         std::string bytes;
         ASSERT_TRUE(assemble_bytes(s.content, bytes, error)) << path_ << ":" << s.line << ": " << error;
@@ -196,6 +201,14 @@ class GoldenCase : public testing::Test {
     limits.file_size = limit_of("filesize-limit");
     limits.memory = limit_of("memory-limit");
     limits.stack = limit_of("stack-limit");
+    if (const CaseSection* closed = c.find("closed")) {
+      const std::vector<std::string> names{"stdin", "stdout", "stderr"};
+      for (const std::string& name : lines_of(closed->content)) {
+        auto at = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(at, names.end()) << path_ << ":" << closed->line << ": no standard stream \"" << name << "\"";
+        limits.closed.push_back(static_cast<int>(at - names.begin()));
+      }
+    }
     if (limits.memory > 0 && sanitized_build) {
       fs::remove_all(dir);
       GTEST_SKIP() << "the sanitizers reserve more address space than a memory limit allows";
