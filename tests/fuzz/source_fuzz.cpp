@@ -20,7 +20,10 @@
 // - the exit status is 1 after any error and 0 otherwise, and a game file exists afterwards
 //   exactly when the status is 0;
 // - a game file that umc wrote is accepted by the loader (fused and unfused), each of its
-//   methods translates, and umd lists it to the end with the counts the loader read.
+//   methods translates, and umd lists it to the end with the counts the loader read;
+// - the game's init, run as umi starts a game (under a step budget, with no input), prints
+//   the same and ends alike whether the code is fused or not (up to where the budget ends it);
+// - compiled again, the source gives the same game file.
 //
 // With UMVIR_FUZZ_SHOW set in the environment, each input's status and messages are shown on
 // standard error (for looking at one input).
@@ -44,8 +47,11 @@
 #include "compiler/nesting.h"
 #include "compiler/writer.h"
 #include "disassembler/dump.h"
+#include "interpreter/driver.h"
+#include "interpreter/game.h"
 #include "interpreter/loader.h"
 #include "interpreter/translator.h"
+#include "interpreter/vm.h"
 #include "tests/fuzz/harness.h"
 
 namespace fs = std::filesystem;
@@ -234,6 +240,12 @@ Compilation compile_source(const Workspace& space) {
   return result;
 }
 
+// A file's whole content (empty when it cannot be read).
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The number of lines a file of this text has for the compiler: up to its first byte 26, one
 // more than its line feeds.
 long line_count(std::string_view text) {
@@ -251,12 +263,8 @@ long lines_of(const std::string& label, const std::vector<SourceFile>& files, st
   if (found != known.end()) return found->second;
   fs::path path = label;
   if (path.is_relative()) path = fs::path(library_folder()) / label;
-  long lines = -1;
-  std::ifstream in(path, std::ios::binary);
-  if (in) {
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    lines = line_count(text);
-  }
+  std::error_code error;
+  long lines = fs::is_regular_file(path, error) ? line_count(file_bytes(path)) : -1;
   known.emplace(label, lines);
   return lines;
 }
@@ -342,8 +350,57 @@ void check_count(const std::string& listing, int count, const char* what) {
     property_failed("umd lists the counts the loader read", line);
 }
 
-// Loads, translates and lists the game file umc wrote.
+// The steps (method entries and backward jumps) a game's init may take in the harness.
+constexpr std::int64_t init_steps = 20000;
+
+// What a game's init printed and how it ended.
+struct InitRun {
+  std::string output;
+  Ending ending;
+  std::string errors;
+
+  bool spent() const { return ending.ended && ending.status == umi::STEP_BUDGET_SPENT; }
+  bool operator==(const InitRun& other) const {
+    return output == other.output && ending.ended == other.ending.ended && ending.status == other.ending.status &&
+           errors == other.errors;
+  }
+};
+
+// Whether the unfused run went as the fused one did. Both count a step at each method entry and
+// each backward jump taken, but the jump that closes a while loop, fused with the loop's test,
+// is taken only while the loop goes on, where the unfused code jumps back once more to the test:
+// the fused code spends fewer steps for the same work. So where the unfused run spent its steps
+// it must have printed the start of what the fused run did; the fused run may spend its steps
+// only where the unfused run did too; otherwise the two are the same.
+bool start_alike(const InitRun& fused, const InitRun& unfused) {
+  if (fused.spent()) return unfused.spent() && fused.output.starts_with(unfused.output);
+  if (unfused.spent()) return fused.output.starts_with(unfused.output);
+  return fused == unfused;
+}
+
+// Starts the game as umi does, under the step budget, with nothing to read: a question asked
+// (a save's file name, say) meets the end of the input and ends the run.
+InitRun run_init(const std::shared_ptr<const umi::Program>& program) {
+  static std::FILE* const no_input = std::fopen("/dev/null", "r");
+  if (no_input == nullptr) property_failed("/dev/null opens");
+  InitRun run;
+  run.ending = run_guarded([&] {
+    umi::Game game(program);
+    game.console.set_io(umi::ConsoleIo{[&run](std::string_view bytes) { run.output.append(bytes); }, [] {}});
+    game.console.set_input(no_input);
+    game.steps_left = init_steps;
+    umi::start_game(game);
+    game.console.putc('\n');  // the last word, which nothing ended
+  });
+  std::clearerr(no_input);
+  run.errors = take_messages();
+  return run;
+}
+
+// Loads, translates and lists the game file umc wrote, and runs its init with the code fused
+// and unfused.
 void check_game(const std::string& game) {
+  InitRun fused_run;
   for (bool fuse : {true, false}) {
     std::shared_ptr<const umi::Program> program;
     Ending loading = run_guarded([&] {
@@ -352,7 +409,13 @@ void check_game(const std::string& game) {
     });
     std::string errors = take_messages();
     if (loading.ended || !errors.empty()) property_failed("the interpreter takes what umc wrote", errors);
-    if (!fuse) continue;
+    InitRun run = run_init(program);
+    if (!fuse) {
+      if (!start_alike(fused_run, run))
+        property_failed("fused and unfused code start the game alike", fused_run.output + "\n--- unfused:\n" + run.output);
+      continue;
+    }
+    fused_run = run;
     umvir_fuzz::StringStream out;
     Ending listing = run_guarded([&] { dump_game(game.c_str(), out.get()); });
     errors = take_messages();
@@ -382,7 +445,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool compiled = check_messages(result, files);
   bool exists = fs::exists(space.game_path());
   if (exists != compiled) property_failed(compiled ? "a compiled game has its file" : "a failed compilation leaves no game file");
-  if (compiled) check_game(space.game_path());
+  if (compiled) {
+    check_game(space.game_path());
+    // The same source again gives the same file: nothing in it depends on where the compiler's
+    // objects happened to lie, or on memory it never set.
+    std::string first = file_bytes(space.game_path());
+    fs::remove(space.game_path());
+    Compilation again = compile_source(space);
+    if (again.ending.ended || again.status != 0 || !again.messages.empty() || file_bytes(space.game_path()) != first)
+      property_failed("the same source compiles to the same game file");
+  }
   space.clear();
   return 0;
 }
