@@ -170,6 +170,12 @@ Workspace& workspace() {
   return space;
 }
 
+// The kit's library folder, as umc finds it: lib/ of the source tree, beside the build folder.
+const std::string& kit_library() {
+  static const std::string folder = library_folder();
+  return folder;
+}
+
 // Runs body(stack size) on a new thread with a stack of that size, and waits for it.
 void run_on_thread(std::size_t size, const std::function<void(std::size_t)>& body) {
   struct Job {
@@ -205,7 +211,7 @@ Compilation compile_source(const Workspace& space) {
   IncludeSettings settings;
   settings.main_path = space.main_path();
   for (const char* folder : {"inc", "two", "one"}) settings.dirs.push_back((space.sources() / folder).string());
-  settings.library = library_folder();
+  settings.library = kit_library();
   std::unique_ptr<Compiler> compiler;
   result.ending = run_guarded([&] {
     compiler = std::make_unique<Compiler>(Source(space.main_path().c_str()), messages.get(), settings);
@@ -262,7 +268,7 @@ long lines_of(const std::string& label, const std::vector<SourceFile>& files, st
   auto found = known.find(label);
   if (found != known.end()) return found->second;
   fs::path path = label;
-  if (path.is_relative()) path = fs::path(library_folder()) / label;
+  if (path.is_relative()) path = fs::path(kit_library()) / label;
   std::error_code error;
   long lines = fs::is_regular_file(path, error) ? line_count(file_bytes(path)) : -1;
   known.emplace(label, lines);
