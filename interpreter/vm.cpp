@@ -153,7 +153,9 @@ Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
 #define SPEND_STEP()
 #else
 // The fuzzing build spends a step at every backward jump and every method entry: the only ways
-// a run can go on without end, and the same count whether the code is fused or not.
+// a run can go on without end. Fused code spends no more than unfused code for the same work,
+// and may spend less: a while loop's closing jump fused with its test jumps back only while the
+// loop goes on, where the unfused code jumps back to the test once more before leaving.
 #define SPEND_STEP() \
   if (--g.steps_left < 0) end_program(STEP_BUDGET_SPENT)
 #define JUMP()                                                               \

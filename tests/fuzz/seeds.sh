@@ -19,13 +19,100 @@ case_sections() {  # KIND NAME-GLOB DIR
   done
 }
 
-# The game sources: the examples, the library, the benchmark workloads and the case files'.
+# Sources with the files they include, in the source harness's form: the main source, then
+# each other file after a line "@@file NAME". One for each source of a case file that has an
+# #include (and no folder in its name), with up to six other files of its case: those before
+# the file's first "=== case" and the case's own, a case's replacing a shared one of the same
+# name (the harness lays out the main source as main.s, so a file of that name is left out).
+include_seeds_into() {  # DIR
+  local dir=$1 file
+  for file in "$SRC"/tests/cases/*/*.case; do
+    grep -q '#include' "$file" || continue
+    awk -v dir="$dir" -v stem="$(basename "$file" .case)" '
+      function keep(name, text) {
+        if (!(name in content)) order[++count] = name
+        content[name] = text
+      }
+      function end_section() {
+        if (kind == "file") {
+          keep(name, text)
+          own[name] = 1
+        }
+        kind = ""
+      }
+      # A seed for each including source of the case (or of the whole file, without cases).
+      function named(file,   base, other) {
+        base = file
+        sub(/.*\//, "", base)
+        for (other in content)
+          if (index(content[other], "#include \"") && index(content[other], base "\"")) return 1
+        return 0
+      }
+      function rank(file) { return (named(file) ? 1 : 3) + (file in own ? 0 : 1) }
+      function write_seeds(   i, j, out, others, pass) {
+        for (i = 1; i <= count; ++i) {
+          if (order[i] ~ /\// || order[i] !~ /\.s$/ || content[order[i]] !~ /#include/) continue
+          if ((order[i] SUBSEP content[order[i]]) in written) continue
+          written[order[i], content[order[i]]] = 1
+          out = dir "/" stem "_" group "_" i ".include"
+          printf "%s", content[order[i]] > out
+          # The files some directive of the case names first, those of the case itself before the
+          # shared ones, then the others.
+          others = 0
+          for (pass = 1; pass <= 4; ++pass) {
+            for (j = 1; j <= count && others < 6; ++j) {
+              if (j == i || order[j] == "main.s" || rank(order[j]) != pass) continue
+              printf "@@file %s\n%s", order[j], content[order[j]] > out
+              ++others
+            }
+          }
+          close(out)
+        }
+      }
+      # The shared files again, for the next case.
+      function restore_shared(   i, name) {
+        for (name in content) delete content[name]
+        for (name in own) delete own[name]
+        count = 0
+        for (i = 1; i <= shared_count; ++i) keep(shared_order[i], shared_content[shared_order[i]])
+      }
+      /^=== / {
+        end_section()
+        if ($2 == "case") {
+          if (!cases) {
+            for (shared_count = 0; shared_count < count; ) {
+              ++shared_count
+              shared_order[shared_count] = order[shared_count]
+              shared_content[order[shared_count]] = content[order[shared_count]]
+            }
+            cases = 1
+          } else {
+            write_seeds()
+          }
+          restore_shared()
+          group = NR
+          next
+        }
+        kind = $2; name = $3; text = ""
+        next
+      }
+      kind != "" { text = text $0 "\n" }
+      END {
+        end_section()
+        write_seeds()
+      }' "$file"
+  done
+}
+
+# The game sources: the examples, the library, the benchmark workloads and the case files',
+# and the case files' sources with the files they include.
 sources_into() {
   local dir=$1 file
   for file in "$SRC"/examples/*.s "$SRC"/lib/*.s "$SRC"/bench/workloads/*.s; do
     cp "$file" "$dir/$(basename "$(dirname "$file")")_$(basename "$file")"
   done
   case_sections file '\.s$' "$dir"
+  include_seeds_into "$dir"
 }
 
 # The game files umc makes of those sources (the ones that compile), each with the library
