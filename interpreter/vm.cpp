@@ -152,13 +152,15 @@ Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
 #define JUMP() (pc = reinterpret_cast<const VmOp*>(reinterpret_cast<const char*>(pc) + pc->b))
 #define SPEND_STEP()
 #else
-// The fuzzing build spends a step at every backward jump and every method entry: the only ways
-// a run can go on without end, and the same count whether the code is fused or not.
+// The fuzzing build spends a step at every backward jump (a jump to itself included) and every
+// method entry: the only ways a run can go on without end. Fused code may spend fewer: the
+// closing jump of a while loop and the test it goes back to are one backward test there, which
+// spends nothing when the loop ends.
 #define SPEND_STEP() \
   if (--g.steps_left < 0) end_program(STEP_BUDGET_SPENT)
 #define JUMP()                                                               \
   do {                                                                       \
-    if (pc->b < 0) SPEND_STEP();                                             \
+    if (pc->b <= 0) SPEND_STEP();                                            \
     pc = reinterpret_cast<const VmOp*>(reinterpret_cast<const char*>(pc) + pc->b); \
   } while (0)
 #endif
