@@ -48,8 +48,8 @@ namespace {
 using umvir_fuzz::Ending;
 using umvir_fuzz::property_failed;
 
-// Enough for init and a dozen commands of any of the examples; few enough that a game that
-// loops for ever stops within milliseconds.
+// Method entries and backward jumps a play may spend: room for init and a dozen commands of
+// an ordinary game, and a game that loops for ever stops within milliseconds.
 constexpr std::int64_t step_budget = 20000;
 constexpr std::uint32_t random_seed = 4321;
 // Commands made of the game's verb patterns, at most.
