@@ -152,15 +152,16 @@ Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
 #define JUMP() (pc = reinterpret_cast<const VmOp*>(reinterpret_cast<const char*>(pc) + pc->b))
 #define SPEND_STEP()
 #else
-// The fuzzing build spends a step at every backward jump and every method entry: the only ways
-// a run can go on without end. Fused code spends no more than unfused code for the same work,
-// and may spend less: a while loop's closing jump fused with its test jumps back only while the
-// loop goes on, where the unfused code jumps back to the test once more before leaving.
+// The fuzzing build spends a step at every backward jump (a jump to itself included) and every
+// method entry: the only ways a run can go on without end. Fused code spends no more than
+// unfused code for the same work, and may spend less: a while loop's closing jump fused with its
+// test jumps back only while the loop goes on, where the unfused code jumps back to the test
+// once more before leaving.
 #define SPEND_STEP() \
   if (--g.steps_left < 0) end_program(STEP_BUDGET_SPENT)
 #define JUMP()                                                               \
   do {                                                                       \
-    if (pc->b < 0) SPEND_STEP();                                             \
+    if (pc->b <= 0) SPEND_STEP();                                            \
     pc = reinterpret_cast<const VmOp*>(reinterpret_cast<const char*>(pc) + pc->b); \
   } while (0)
 #endif

@@ -116,7 +116,9 @@ sources_into() {
 }
 
 # The game files umc makes of those sources (the ones that compile), each with the library
-# folder and the examples' folder to find what it includes.
+# folder and the examples' folder to find what it includes; then the hand-made game files of
+# the case files' byte sections (damaged ones among them), which the fuzzing build's
+# case_bytes writes out.
 games_into() {
   local dir=$1 work source name
   work=$(mktemp -d)
@@ -130,6 +132,7 @@ games_into() {
     rm -f "$work/game" "$work/game.s"
   done
   rm -rf "$work"
+  "$BIN/../fuzz/case_bytes" "$dir" "$SRC"/tests/cases/*/*.case
 }
 
 # Walkthrough test files: the examples' and the case files'.
