@@ -17,6 +17,8 @@
 //                command, while a method runs, instead of by a direct call.
 // A line "@@lines" may follow the position, and lines after it that are typed after the
 // restore, after a few fixed commands (at most max_typed_lines in all, under a step budget).
+// No typed line names a file: every answer to a file-name question in play is a file of the
+// harness's scratch folder, removed after each input, and /transcript lines are left out.
 //
 // What is compared: every byte of the position the game saves. After a refusal the game must
 // save to exactly the bytes it saved before the attempt (nothing in the format is exempt, as
@@ -33,6 +35,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -69,6 +72,8 @@ using umvir_fuzz::run_guarded;
 constexpr std::string_view position_separator = "\n@@position\n";
 constexpr std::string_view lines_separator = "\n@@lines\n";
 constexpr std::int64_t step_budget = 20000;
+// An init method may build a large world (the case games make 40001 objects).
+constexpr std::int64_t init_budget = 60000;
 constexpr int max_typed_lines = 12;
 // A pipe holds at most this much (the system's usual limit for an unprivileged raise); a larger
 // position is read from a regular file, and a save larger than this is not compared.
@@ -81,8 +86,10 @@ struct Printed {
   std::string text;
 };
 
+// Pages of any width and height: no word moves or pauses, so a question stays on its line.
 void print_into(umi::Game& game, Printed& printed) {
   game.console.set_io(umi::ConsoleIo{[&printed](std::string_view bytes) { printed.text.append(bytes); }, [] {}});
+  game.console.set_page(0, 0);
 }
 
 // Runs body with the console reading its lines from the text (one line or more, each ended).
@@ -153,6 +160,95 @@ class Scratch {
 Scratch& scratch() {
   static Scratch folder;
   return folder;
+}
+
+// The lines typed in play, as a stream that hands them over one line at a time. Nothing typed
+// may name a file (the harness must not write where the input says): each line read while a
+// file-name question has been printed since the last line is replaced by the next of the
+// given answers, then by the scratch folder's "saved"; and a /transcript line is dropped.
+class TypedLines {
+ public:
+  TypedLines(std::string_view lines, const Printed& printed, std::vector<std::string> answers)
+      : printed_(printed), answers_(std::move(answers)), seen_(printed.text.size()) {
+    while (!lines.empty()) {
+      std::size_t end = lines.find('\n');
+      std::string_view line = lines.substr(0, end);
+      if (!starts_transcript(line)) lines_.emplace_back(std::string(line) + "\n");
+      lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+    }
+    cookie_io_functions_t io{};
+    io.read = read;
+    stream_ = fopencookie(this, "r", io);
+    if (stream_ == nullptr) std::abort();
+  }
+  TypedLines(const TypedLines&) = delete;
+  TypedLines& operator=(const TypedLines&) = delete;
+  ~TypedLines() { std::fclose(stream_); }
+
+  std::FILE* stream() const { return stream_; }
+
+ private:
+  static bool starts_transcript(std::string_view line) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string_view::npos || line[at] != '/') return false;
+    std::string_view name = line.substr(at + 1);
+    return name.substr(0, name.find_first_of(" \t")) == "transcript";
+  }
+
+  // At most the rest of one line each time, so that every line is chosen when it is read.
+  static ssize_t read(void* cookie, char* buffer, std::size_t size) {
+    auto* typed = static_cast<TypedLines*>(cookie);
+    if (typed->served_ == typed->current_.size()) {
+      if (typed->next_ == typed->lines_.size()) return 0;
+      typed->current_ = typed->lines_[typed->next_++];
+      typed->served_ = 0;
+      std::string_view since = std::string_view(typed->printed_.text).substr(typed->seen_);
+      typed->seen_ = typed->printed_.text.size();
+      if (since.find("File name? [") != std::string_view::npos) {
+        if (typed->answered_ < typed->answers_.size())
+          typed->current_ = typed->answers_[typed->answered_++] + "\n";
+        else
+          typed->current_ = scratch().dir() + "/saved\n";
+      }
+    }
+    std::size_t n = std::min(size, typed->current_.size() - typed->served_);
+    std::memcpy(buffer, typed->current_.data() + typed->served_, n);
+    typed->served_ += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  const Printed& printed_;
+  std::vector<std::string> answers_;
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0, answered_ = 0;
+  std::string current_;
+  std::size_t served_ = 0;
+  std::size_t seen_;  // how much of the printed text the last line read had seen
+  std::FILE* stream_ = nullptr;
+};
+
+// The descriptors open now, but for the one that lists them.
+std::vector<int> open_descriptors() {
+  std::vector<int> fds;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) std::abort();
+  while (dirent* entry = ::readdir(dir))
+    if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(dir)) fds.push_back(std::atoi(entry->d_name));
+  ::closedir(dir);
+  return fds;
+}
+
+// Loads the game file as umi loads it; null when the loader refuses it. A refusal ends the
+// loader's run with the game file open (a program that ends closes it), so what the run left
+// open is closed here.
+std::shared_ptr<const umi::Program> load_or_refuse(std::string_view game_bytes) {
+  umvir_fuzz::MemoryFile file(game_bytes);
+  std::shared_ptr<const umi::Program> program;
+  const std::vector<int> before = open_descriptors();
+  if (!run_guarded([&] { program = umi::load_program(file.path().c_str()); }).ended) return program;
+  for (int fd : open_descriptors())
+    if (std::find(before.begin(), before.end(), fd) == before.end()) ::close(fd);
+  return nullptr;
 }
 
 // The size of the position the game would save now.
@@ -294,13 +390,18 @@ void restore_and_check(umi::Game& game, Printed& printed, std::string_view posit
   if (*after != form) property_failed("an accepted position saves again to the same bytes", first_difference(form, *after));
 }
 
-// Plays the lines one command at a time while the game goes on, under the step budget. The
-// input ending at a prompt, the budget running out or a fatal error of the game ends the run.
-void play_on(umi::Game& game, std::string_view lines) {
+// Plays the lines (TypedLines) one command at a time while the game goes on, under the step
+// budget. The input ending at a prompt, the budget running out or a fatal error of the game
+// ends the run.
+void play_on(umi::Game& game, const Printed& printed, std::string_view lines, std::vector<std::string> answers = {}) {
+  TypedLines typed(lines, printed, std::move(answers));
+  struct Detach {
+    umi::Game& game;
+    ~Detach() { game.console.set_input(nullptr); }
+  } detach{game};
+  game.console.set_input(typed.stream());
   game.steps_left = step_budget;
-  typing(game, lines, [&] {
-    for (int i = 0; i < max_typed_lines && !game.gameover; ++i) umi::match_command(game);
-  });
+  for (int i = 0; i < max_typed_lines && !game.gameover; ++i) umi::match_command(game);
 }
 
 // The fixed commands and at most max_typed_lines lines of the typed part, each ended.
@@ -416,10 +517,10 @@ void fuzz_lighthouse(unsigned mode, std::string_view rest) {
   umvir_fuzz::Ending ending = run_guarded([&] {
     if (mode & 16) {
       PositionFile file(position, through_pipe);
-      play_on(game, lines_to_type("restore\n" + file.path() + "\n" + lighthouse_fixed, typed));
+      play_on(game, printed, lines_to_type("restore\n" + file.path() + "\n" + lighthouse_fixed, typed), {file.path()});
     } else {
       restore_and_check(game, printed, position, through_pipe);
-      play_on(game, lines_to_type(lighthouse_fixed, typed));
+      play_on(game, printed, lines_to_type(lighthouse_fixed, typed));
     }
   });
   (void)ending;
@@ -429,17 +530,19 @@ void fuzz_described_game(unsigned mode, std::string_view rest) {
   const auto [game_bytes, tail] = umvir_fuzz::split_input(rest, position_separator);
   const auto parts = umvir_fuzz::split_input(tail, lines_separator);
   const std::string_view position = parts.first, typed = parts.second;
-  std::shared_ptr<const umi::Program> program;
-  {
-    umvir_fuzz::MemoryFile file(game_bytes);
-    if (run_guarded([&] { program = umi::load_program(file.path().c_str()); }).ended) return;
-  }
+  std::shared_ptr<const umi::Program> program = load_or_refuse(game_bytes);
+  if (program == nullptr) return;
   umi::Game game(program);
   Printed printed;
   print_into(game, printed);
   game.random.state = 1;
-  game.steps_left = step_budget;
-  if (run_guarded([&] { umi::start_game(game); }).ended) return;
+  // The init method may ask questions too; it reads no line, so any question ends the run.
+  TypedLines none("", printed, {});
+  game.console.set_input(none.stream());
+  game.steps_left = init_budget;
+  bool started = !run_guarded([&] { umi::start_game(game); }).ended;
+  game.console.set_input(nullptr);
+  if (!started) return;
   const bool through_pipe = mode & 8;
   umvir_fuzz::Ending ending = run_guarded([&] {
     // The game's own position first, in a copy: a save is always accepted back.
@@ -451,10 +554,13 @@ void fuzz_described_game(unsigned mode, std::string_view rest) {
       if (copy_printed.text.find(refused_message) != std::string::npos) property_failed("a saved position is refused back");
     }
     restore_and_check(game, printed, position, through_pipe);
-    play_on(game, lines_to_type("look\ninventory\n", typed));
+    play_on(game, printed, lines_to_type("look\ninventory\n", typed));
   });
   (void)ending;
 }
+
+// Removes what a save typed in play left in the scratch folder.
+void clear_saved() { ::unlink((scratch().dir() + "/saved").c_str()); }
 
 }  // namespace
 
@@ -474,6 +580,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_described_game(mode, input);
   else
     fuzz_lighthouse(mode, input);
+  clear_saved();
   umvir_fuzz::take_messages();
   return 0;
 }
