@@ -158,7 +158,7 @@ Cell run_method(Game& g, Cell receiver, int k, Cell* args) {
   if (--g.steps_left < 0) end_program(STEP_BUDGET_SPENT)
 #define JUMP()                                                               \
   do {                                                                       \
-    if (pc->b < 0) SPEND_STEP();                                             \
+    if (pc->b <= 0) SPEND_STEP();                                            \
     pc = reinterpret_cast<const VmOp*>(reinterpret_cast<const char*>(pc) + pc->b); \
   } while (0)
 #endif
