@@ -491,7 +491,10 @@ Lighthouse& lighthouse() {
       house->states.push_back(game);
       if (!second) std::abort();
       PositionFile file(*second, false);
+      const std::size_t mark = house->printed.text.size();
       typing(game, "restore\n" + file.path() + "\n", [&] { umi::match_command(game); });
+      if (house->printed.text.find(refused_message, mark) != std::string::npos)
+        property_failed("the lighthouse's own save is refused by its restore command");
       typing(game, lighthouse_walk_on, [&] {
         for (int i = 0; i < 4; ++i) umi::match_command(game);
       });
