@@ -150,3 +150,42 @@ command_scripts_into() {
   done
   case_sections stdin '' "$dir"
 }
+
+# Saved positions for the restore harness (tests/fuzz/restore_fuzz.cpp), whose first byte picks
+# how the rest is used. Each example is played from its walkthrough's typed lines and saved at
+# a few points. The lighthouse's positions go in as they are, into each of the harness's
+# lighthouse states, from a pipe and through the game's command too, and damaged (cut short,
+# one byte too long); every example's positions also go in after their game file (first byte
+# 1), as do the other games of games_into with a position of the magic alone.
+restore_seeds_into() {
+  local dir=$1 work example lines total at position game
+  work=$(mktemp -d)
+  for example in lighthouse observatory starter; do
+    cp "$SRC/examples/$example.s" "$work/$example.s"
+    (cd "$work" && "$BIN/umc" -I "$SRC/examples" "$example" >/dev/null 2>&1 && mv "$example" "$example.game") || continue
+    sed -n 's/^> \{0,1\}//p' "$SRC/examples/$example.check" > "$work/lines"
+    total=$(wc -l < "$work/lines")
+    for at in 0 3 $((total / 3)) $((total * 2 / 3)); do
+      position=$work/$example.$at.position
+      { head -n "$at" "$work/lines"; printf 'save\n%s\n' "$position"; } |
+        "$BIN/umi" --seed 1 "$work/$example.game" >/dev/null 2>&1
+      [ -s "$position" ] || continue
+      game=$work/$example.game
+      { printf '\001'; cat "$game"; printf '\n@@position\n'; cat "$position"; } > "$dir/${example}_game_at_$at"
+      [ "$example" = lighthouse ] || continue
+      printf '\000' | cat - "$position" > "$dir/lighthouse_at_${at}_begun"
+      printf '\002' | cat - "$position" > "$dir/lighthouse_at_${at}_stair"
+      printf '\014' | cat - "$position" > "$dir/lighthouse_at_${at}_lamp_room_pipe"
+      { printf '\006'; cat "$position"; printf '\n@@lines\nup\nturn dial to 1\n'; } > "$dir/lighthouse_at_${at}_reused_typed"
+      printf '\024' | cat - "$position" > "$dir/lighthouse_at_${at}_by_command"
+      { printf '\002'; head -c -1 "$position"; } > "$dir/lighthouse_at_${at}_cut"
+      { printf '\012'; cat "$position"; printf 'x'; } > "$dir/lighthouse_at_${at}_long_pipe"
+    done
+  done
+  mkdir "$work/games"
+  games_into "$work/games"
+  for game in "$work"/games/*; do
+    { printf '\001'; cat "$game"; printf '\n@@position\numv\001'; } > "$dir/game_$(basename "$game")"
+  done
+  rm -rf "$work"
+}
