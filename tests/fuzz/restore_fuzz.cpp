@@ -59,6 +59,7 @@
 #include "interpreter/save.h"
 #include "interpreter/vm.h"
 #include "tests/fuzz/harness.h"
+#include "tests/fuzz/open_files.h"
 
 #ifndef UMVIR_STEP_BUDGET
 #error "the restore harness bounds its runs with the fuzzing build's step budget"
@@ -227,27 +228,14 @@ class TypedLines {
   std::FILE* stream_ = nullptr;
 };
 
-// The descriptors open now, but for the one that lists them.
-std::vector<int> open_descriptors() {
-  std::vector<int> fds;
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) std::abort();
-  while (dirent* entry = ::readdir(dir))
-    if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(dir)) fds.push_back(std::atoi(entry->d_name));
-  ::closedir(dir);
-  return fds;
-}
-
 // Loads the game file as umi loads it; null when the loader refuses it. A refusal ends the
 // loader's run with the game file open (a program that ends closes it), so what the run left
 // open is closed here.
 std::shared_ptr<const umi::Program> load_or_refuse(std::string_view game_bytes) {
   umvir_fuzz::MemoryFile file(game_bytes);
   std::shared_ptr<const umi::Program> program;
-  const std::vector<int> before = open_descriptors();
+  const umvir_fuzz::OpenFiles open_files;
   if (!run_guarded([&] { program = umi::load_program(file.path().c_str()); }).ended) return program;
-  for (int fd : open_descriptors())
-    if (std::find(before.begin(), before.end(), fd) == before.end()) ::close(fd);
   return nullptr;
 }
 
