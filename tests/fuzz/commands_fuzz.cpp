@@ -2,7 +2,9 @@
 // meta-commands and taking commands back, played as umi plays them.
 //
 // The input's first byte picks the game: its value modulo 3 indexes lighthouse, observatory,
-// starter (so the seeds start with '0', '1' or '2'). The rest is the lines the player types,
+// starter (so the seeds start with '0', '1' or '2'); its value divided by 3, modulo 4, picks the
+// page: umi's standard 79 by 24 (as for every seed), a narrow and short one, none (no wrapping,
+// no pause) or a tiny one, so that wrapping and the MORE pause meet the transcript. The rest is the lines the player types,
 // one per line end, at most max_lines of them; each is handed over only when the console asks
 // for a line, so the harness knows for every line whether it answers the command prompt or a
 // question (a file name, yes or no). The games are compiled once, in-process, from the source
@@ -21,6 +23,8 @@
 //   after it, and with nothing to take back or bring back they change nothing; a command that
 //   restored a position or began a new game leaves nothing to take back;
 // - the history holds as many states as those rules leave.
+// And after the run, each transcript file holds what was shown while it was written (but the
+// MORE pause) and each line typed meanwhile.
 // "The state" is the saved position's bytes with the random generator and the cell that
 // stands for the properties of null: what a command can change and a later command observe.
 // And the run ends by the end of the input, the step budget, the game's end or a fatal
@@ -34,7 +38,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +64,10 @@ constexpr std::size_t max_lines = 64;        // fewer than the history's levels
 constexpr std::int64_t step_budget = 200000;  // a few hundred commands' worth in these games
 constexpr std::uint32_t seed = 4711;
 constexpr std::array<const char*, 3> example_names = {"lighthouse", "observatory", "starter"};
+struct PageSize {
+  int width, height;
+};
+constexpr std::array<PageSize, 4> pages = {{{umi::SCREEN_WIDTH, umi::SCREEN_HEIGHT}, {40, 6}, {0, 0}, {12, 3}}};
 
 // The folder this process plays in, made once, emptied before each input and removed at exit.
 class Scratch {
@@ -168,12 +180,53 @@ Typed classify(std::string_view line) {
   return Typed::other;
 }
 
+// What the console hands over in the MORE pause while a transcript is written: shown, but not
+// put in the transcript.
+constexpr std::string_view more_wipe = "MORE...\r       \r";
+
 // What one input's run leaves for the harness to look at, outlasting the game: what the game
-// showed since the console last asked for a line, and whether it asked after the last line.
+// showed since the console last asked for a line, whether it asked after the last line, and
+// what each transcript file should hold.
 struct Session {
+  umi::Console* console = nullptr;  // the game's, while it lives
   std::string since_read;
   bool input_ended = false;
+  // By the name the transcript was started with: everything shown while it was written, but
+  // the MORE pause, and every line typed, with a line end after it.
+  std::map<std::string, std::string> transcripts;
+  // The answers to questions: any of them may have named a file that a save replaced.
+  std::set<std::string> answers = {"umvir.game"};
+
+  // The transcript being written; null when none is.
+  const umi::Transcript* transcript() const {
+    const umi::Transcript& transcript = console->transcript();
+    return transcript.on() ? &transcript : nullptr;
+  }
+  void shown(std::string_view bytes) {
+    since_read.append(bytes);
+    if (const umi::Transcript* transcript = this->transcript(); transcript != nullptr && bytes != more_wipe)
+      transcripts[transcript->path()].append(bytes);
+  }
+  void typed(std::string_view line, bool command_prompt) {
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    if (const umi::Transcript* transcript = this->transcript()) transcripts[transcript->path()].append(line).append("\n");
+    if (!command_prompt) answers.emplace(line.substr(0, line.find('\0')));
+  }
 };
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every transcript holds what was shown and typed while it was written. One whose name also
+// answered a question is left out: a save may have replaced the file under it.
+void check_transcripts(const Session& session, const std::string& folder) {
+  for (const auto& [name, expected] : session.transcripts) {
+    if (session.answers.contains(name)) continue;
+    if (file_bytes(folder + "/" + name) != expected) property_failed("a transcript holds what was shown and typed", name);
+  }
+}
 
 // Whether the console is asking at the command prompt: the reader's prompt "> " is the last
 // thing shown, but for its space, which the console holds until it knows where the next word
@@ -215,6 +268,7 @@ class Player {
       }
       current_ = typed_line(lines_[next_++], command_prompt);
       at_ = 0;
+      session_.typed(current_, command_prompt);
       if (command_prompt) {
         last_line_ = current_;
         last_ = classify(std::string_view(current_).substr(0, current_.find('\n')));
@@ -320,14 +374,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Session session;
   umvir_fuzz::Ending ending = umvir_fuzz::run_guarded([&] {
     umi::Game game(loaded.programs[data[0] % loaded.programs.size()]);
-    game.console.set_io(
-        umi::ConsoleIo{[&session](std::string_view bytes) { session.since_read.append(bytes); }, nullptr, true});
+    const PageSize page = pages[data[0] / loaded.programs.size() % pages.size()];
+    game.console.set_page(page.width, page.height);
+    session.console = &game.console;
+    game.console.set_io(umi::ConsoleIo{[&session](std::string_view bytes) { session.shown(bytes); }, nullptr, true});
     game.random.state = seed;
     game.steps_left = step_budget;
     Player player(game, session, typed);
     umi::play_game(game);
   });
   loaded.scratch.leave();
+  check_transcripts(session, loaded.scratch.path());
   const std::string messages = umvir_fuzz::take_messages();
   if (ending.ended) {
     switch (ending.status) {
