@@ -2,14 +2,14 @@
 // meta-commands and taking commands back, played as umi plays them.
 //
 // The input's first byte picks the game: its value modulo 3 indexes lighthouse, observatory,
-// starter (so the seeds start with '0', '1' or '2'); its value divided by 3, modulo 4, picks the
-// page: umi's standard 79 by 24 (as for every seed), a narrow and short one, none (no wrapping,
-// no pause) or a tiny one, so that wrapping and the MORE pause meet the transcript. The rest is the lines the player types,
-// one per line end, at most max_lines of them; each is handed over only when the console asks
-// for a line, so the harness knows for every line whether it answers the command prompt or a
-// question (a file name, yes or no). The games are compiled once, in-process, from the source
-// tree's examples/ with its lib/; each input plays a fresh game with a fixed seed under a step
-// budget, its output captured.
+// starter (so the seeds start with '0', '1' or '2'); its value divided by 3, modulo 4, picks
+// the page: umi's standard 79 by 24 (as for every seed), a narrow and short one, none (no
+// wrapping, no pause) or a tiny one, so that wrapping and the MORE pause meet the transcript.
+// The rest is the lines the player types, one per line end, at most max_lines of them; each is
+// handed over only when the console asks for a line, so the harness knows for every line
+// whether it answers the command prompt or a question (a file name, yes or no). The games are
+// compiled once, in-process, from the source tree's examples/ with its lib/; each input plays a
+// fresh game with a fixed seed under a step budget, its output captured.
 //
 // Files: the process plays inside a scratch folder of its own under /tmp, emptied before each
 // input, and every '/' a player types is turned into '_' (but the one that starts a
@@ -23,12 +23,11 @@
 //   after it, and with nothing to take back or bring back they change nothing; a command that
 //   restored a position or began a new game leaves nothing to take back;
 // - the history holds as many states as those rules leave.
-// And after the run, each transcript file holds what was shown while it was written (but the
-// MORE pause) and each line typed meanwhile.
 // "The state" is the saved position's bytes with the random generator and the cell that
 // stands for the properties of null: what a command can change and a later command observe.
-// And the run ends by the end of the input, the step budget, the game's end or a fatal
-// run-time error (which has its message), never otherwise.
+// After the run: each transcript file holds what was shown while it was written (but the MORE
+// pause) and each line typed meanwhile; and the run ended by the end of the input, the step
+// budget, the game's end or a fatal run-time error (which has its message), never otherwise.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -109,7 +108,6 @@ class Scratch {
   std::string path_;
   int home_ = -1;
 };
-
 
 // The source tree: this file is tests/fuzz/commands_fuzz.cpp in it.
 std::filesystem::path source_tree() {
@@ -383,6 +381,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Player player(game, session, typed);
     umi::play_game(game);
   });
+  session.console = nullptr;
   loaded.scratch.leave();
   check_transcripts(session, loaded.scratch.path());
   const std::string messages = umvir_fuzz::take_messages();
