@@ -188,6 +188,8 @@ void install_position(Game& game, const std::vector<unsigned char>& position) {
 
 }  // namespace
 
+std::vector<unsigned char> position_bytes(const Game& game) { return assemble_position(game); }
+
 void save_position(Game& game) {
   Console& console = game.console;
   bool saved = false;

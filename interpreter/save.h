@@ -22,9 +22,15 @@
 // data that has arrived. Both report a failure as a message to the player and let play go on.
 #pragma once
 
+#include <vector>
+
 namespace umi {
 
 struct Game;
+
+// The bytes a save of the game in play writes, assembled in memory: for a host that compares
+// positions without a file.
+std::vector<unsigned char> position_bytes(const Game& game);
 
 // Asks for a file name (offering the game's save name) and saves the position there. On any
 // failure prints "Can't create file.\n" and changes nothing, the target file included.

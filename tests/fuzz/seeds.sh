@@ -143,12 +143,30 @@ check_files_into() {
 }
 
 # Typed lines: the lines typed in the examples' walkthroughs and the case files' standard input.
+# The commands harness plays the example game that its input's first byte names (its value
+# modulo 3): '0' lighthouse, '1' observatory, '2' starter. A walkthrough goes to its own game,
+# a case's standard input to each of the three.
 command_scripts_into() {
-  local dir=$1 file
+  local dir=$1 file name selector work
   for file in "$SRC"/examples/*.check; do
-    sed -n 's/^> \{0,1\}//p' "$file" > "$dir/$(basename "$file" .check).lines"
+    name=$(basename "$file" .check)
+    case $name in
+      lighthouse) selector=0 ;;
+      observatory) selector=1 ;;
+      starter) selector=2 ;;
+      *) continue ;;
+    esac
+    { printf '%s' "$selector"; sed -n 's/^> \{0,1\}//p' "$file"; } > "$dir/$name.lines"
   done
-  case_sections stdin '' "$dir"
+  work=$(mktemp -d)
+  case_sections stdin '' "$work"
+  for file in "$work"/*; do
+    [ -f "$file" ] || continue
+    for selector in 0 1 2; do
+      { printf '%s' "$selector"; cat "$file"; } > "$dir/$(basename "$file")_$selector"
+    done
+  done
+  rm -rf "$work"
 }
 
 # Saved positions for the restore harness (tests/fuzz/restore_fuzz.cpp), whose first byte picks
