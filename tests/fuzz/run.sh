@@ -58,15 +58,17 @@ make_seeds() {  # NAME: a fresh seed folder
 status=0
 case $mode in
   regress)
-    for name in "${harnesses[@]}"; do
+    # One harness: each input once, then a short run from a fixed seed over the same inputs
+    # (the same run on every machine, in a scratch corpus so the seeds stay as they are).
+    # Prints its result line; its status says whether it found anything.
+    regress_one() {  # NAME
+      local name=$1 seeds regressions log scratch rc=0
       seeds=$(make_seeds "$name")
       regressions=$SRC/tests/fuzz/regressions/$name
-      inputs=("$seeds")
+      local inputs=("$seeds")
       [ -d "$regressions" ] && inputs+=("$regressions")
       log=$fuzz/logs/$name.regress.log
-      mkdir -p "$fuzz/logs" "$fuzz/findings/$name"
-      # Each input once, then a short run from a fixed seed over the same inputs: the same run
-      # on every machine, in a scratch corpus so the seeds stay as they are.
+      mkdir -p "$fuzz/findings/$name"
       scratch=$(mktemp -d)
       if "$fuzz/fuzz_$name" "${common[@]}" $(options_for "$name") -runs=0 \
           -artifact_prefix="$fuzz/findings/$name/" "${inputs[@]}" >"$log" 2>&1 &&
@@ -76,9 +78,21 @@ case $mode in
       else
         echo "$name: FAILED (log: $log)"
         tail -40 "$log"
-        status=1
+        rc=1
       fi
       rm -rf "$scratch"
+      return $rc
+    }
+    # The harnesses run side by side, each reporting into a file of its own, shown in order.
+    mkdir -p "$fuzz/logs"
+    pids=()
+    for name in "${harnesses[@]}"; do
+      regress_one "$name" >"$fuzz/logs/$name.regress.result" 2>&1 &
+      pids+=($!)
+    done
+    for i in "${!harnesses[@]}"; do
+      wait "${pids[$i]}" || status=1
+      cat "$fuzz/logs/${harnesses[$i]}.regress.result"
     done
     ;;
   fuzz)
