@@ -7,7 +7,8 @@
 #               over its seeds and its regression inputs
 #   make fuzz   builds the fuzzing harnesses and runs them all at once for FUZZ_TIME seconds
 #               (default 180), with FUZZ_JOBS worker processes shared out among them (default:
-#               the number of processors); findings land in build-fuzz/fuzz/findings/
+#               the number of processors); findings land in build-fuzz/fuzz/findings/; then
+#               prints the edges of the kit's code that each harness's corpus reaches
 #   make bench  builds the release build and runs the side-by-side suite (umi and umc against
 #               lua5.4 and luac5.4, and luajit -joff when installed; see docs/performance.md),
 #               then the benchmark programs. BENCH_RUNS=n sets the suite's runs per figure
@@ -63,7 +64,8 @@ FUZZ_TIME ?= 180
 FUZZ_JOBS ?= $(JOBS)
 
 fuzz: fuzz-build
-	bash tests/fuzz/run.sh fuzz build-fuzz . $(FUZZ_TIME) $(FUZZ_JOBS)
+	bash tests/fuzz/run.sh fuzz build-fuzz . $(FUZZ_TIME) $(FUZZ_JOBS); status=$$?; \
+	  bash tests/fuzz/run.sh coverage build-fuzz .; exit $$status
 
 BENCH_RUNS ?= 7
 BENCH_ONLY ?=

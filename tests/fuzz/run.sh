@@ -10,6 +10,9 @@
 #                                       BUILD/fuzz/corpus/NAME/, each harness's log in
 #                                       BUILD/fuzz/logs/NAME.log; prints each harness's
 #                                       executions per second and coverage, fails on a finding
+#   run.sh coverage BUILD SRC           each harness once over its grown corpus: the edges of
+#                                       the kit's code it reaches, folder by folder (covered of
+#                                       all in the functions linked into the harness)
 #
 # A harness's dictionary, when it has one, is tests/fuzz/NAME.dict.
 set -uo pipefail
@@ -117,15 +120,40 @@ case $mode in
       wait "${pids[$i]}"
       rc=$?
       log=$fuzz/logs/$name.log
-      last=$(grep -a -E '^#[0-9]+' "$log" | tail -1)
-      execs=$(grep -a -E 'stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
+      # The last status line of the fork mode: "#EXECUTIONS: cov: C ft: F corp: N ... time: Ts".
+      last=$(grep -a -E '^#[0-9]+: cov:' "$log" | tail -1)
+      execs=$(echo "$last" | sed -n 's/^#\([0-9]*\):.*/\1/p')
+      took=$(echo "$last" | sed -n 's/.* time: \([0-9]*\)s.*/\1/p')
+      cov=$(echo "$last" | sed -n 's/.* cov: \([0-9]*\) ft: \([0-9]*\) corp: \([0-9]*\).*/cov \1, ft \2, corpus \3/p')
       findings=$(find "$fuzz/findings/$name" -type f | wc -l)
-      echo "$name: status $rc, $findings finding(s), $execs executions ($(( execs / (seconds > 0 ? seconds : 1) )) per second); last: $last"
+      echo "$name: status $rc, $findings finding(s), ${execs:-0} executions in ${took:-0} s" \
+        "($(( ${execs:-0} / (${took:-0} > 0 ? ${took:-0} : 1) )) per second), ${cov:-no status line}"
       if [ "$rc" -ne 0 ] || [ "$findings" -ne 0 ]; then status=1; fi
     done
     ;;
+  coverage)
+    for name in "${harnesses[@]}"; do
+      [ -d "$fuzz/corpus/$name" ] || continue
+      echo "$name:"
+      "$fuzz/fuzz_$name" "${common[@]}" -runs=0 -print_coverage=1 "$fuzz/corpus/$name" 2>&1 |
+        awk -v src="$SRC/" '
+          /^(UN)?COVERED_FUNC: / {
+            file = $NF; sub(/:[0-9]+$/, "", file)
+            if (index(file, src) != 1) next
+            file = substr(file, length(src) + 1)
+            if (file !~ /^(support|format|compiler|interpreter|disassembler)\//) next
+            dir = file; sub(/\/.*/, "", dir)
+            split($5, e, "/"); covered[dir] += e[1]; total[dir] += e[2]
+          }
+          END {
+            for (dir in total)
+              if (covered[dir] > 0)
+                printf "  %-13s %5d of %5d edges (%d%%)\n", dir, covered[dir], total[dir], 100 * covered[dir] / total[dir]
+          }' | sort
+    done
+    ;;
   *)
-    echo "usage: run.sh regress BUILD SRC | run.sh fuzz BUILD SRC SECONDS JOBS" >&2
+    echo "usage: run.sh regress BUILD SRC | run.sh fuzz BUILD SRC SECONDS JOBS | run.sh coverage BUILD SRC" >&2
     exit 2
     ;;
 esac
