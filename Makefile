@@ -49,7 +49,7 @@ test: configure configure-asan configure-fuzz
 	cmake --build build-fuzz -j $(JOBS)
 	cd build && ctest --output-on-failure --no-tests=error -j $(JOBS)
 	cd build-asan && ctest --output-on-failure --no-tests=error -j $(JOBS)
-	cd build-fuzz && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd build-fuzz && UMVIR_FUZZ_JOBS=$(JOBS) ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # The fuzzing build: clang with libFuzzer, the sanitizers, and the programs (whose umc makes
 # the game file seeds); no unit tests or benchmarks.

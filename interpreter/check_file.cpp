@@ -1,5 +1,6 @@
 #include "interpreter/check_file.h"
 
+#include <climits>
 
 namespace umi {
 
@@ -55,15 +56,15 @@ std::string unescaped(std::string_view text) {
   return plain;
 }
 
-// The largest repeat count a pattern can use: a larger one needs more states than a regular
-// expression may have.
-constexpr unsigned long MAX_REPEAT = 100000;
+// The largest repeat count the regular expression library reads correctly: it reads a count
+// into a long without a bound, so a long run of digits overflows there, and it cuts a count
+// that does not fit an int to a wrong one (a{123456789012345678} matched any text). A count
+// far smaller than that already needs more states than a pattern may have ("too large").
+constexpr unsigned long MAX_REPEAT = INT_MAX;
 
-// Why the pattern must be refused before it is compiled, or null. The regular expression
-// library reads a repeat count or a back-reference's number into a long without a bound, so a
-// long run of digits overflows there (and a count that no longer fits an int is cut to a wrong
-// one). Such numbers are refused as the library refuses a count that is merely too large, and a
-// back-reference as it refuses every other.
+// Why the pattern must be refused before it is compiled, or null: a repeat count above
+// MAX_REPEAT, refused as the library refuses any count that is too large, and a back-reference
+// (whose number the library reads in the same way), refused as it refuses every other.
 const char* refused_before_compiling(std::string_view pattern) {
   bool in_class = false;
   for (std::size_t i = 0; i < pattern.size(); ++i) {

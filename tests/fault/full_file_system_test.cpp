@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -27,6 +28,10 @@ class FullFileSystem : public testing::Test {
   void SetUp() override {
     dir_ = scratch_dir(testing::UnitTest::GetInstance()->current_test_info()->name());
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    // In a mount namespace of the test's own, so that a test killed before its tear-down
+    // leaves no mount behind on the machine.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      GTEST_SKIP() << "no mount namespace of the test's own here: " << std::strerror(errno);
     if (::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
       GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
     mounted_ = true;

@@ -56,6 +56,12 @@ Outcome run_program(const Run& run) {
     int out = run.stdout_fd >= 0 ? run.stdout_fd : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) ::_exit(127);
+    // Each above the standard three first: started with one of those closed, the caller may
+    // have been given it for the output file, which the first dup2 would then replace.
+    in = ::fcntl(in, F_DUPFD, 3);
+    out = ::fcntl(out, F_DUPFD, 3);
+    err = ::fcntl(err, F_DUPFD, 3);
+    if (in < 0 || out < 0 || err < 0) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);

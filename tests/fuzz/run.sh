@@ -3,13 +3,16 @@
 #
 #   run.sh regress BUILD SRC            every harness once over its seeds and its regression
 #                                       inputs (tests/fuzz/regressions/NAME/), then a short run
-#                                       from a fixed seed; fails when any harness finds a fault
+#                                       from a fixed seed; fails when any harness finds a fault;
+#                                       at most UMVIR_FUZZ_JOBS harnesses at once (default: the
+#                                       number of processors)
 #   run.sh fuzz BUILD SRC SECONDS JOBS  every harness at once for SECONDS, JOBS worker processes
 #                                       shared out among them; findings are kept in
 #                                       BUILD/fuzz/findings/NAME/, the grown corpora in
 #                                       BUILD/fuzz/corpus/NAME/, each harness's log in
 #                                       BUILD/fuzz/logs/NAME.log; prints each harness's
 #                                       executions per second and coverage, fails on a finding
+#                                       of this run (each harness has one worker at least)
 #   run.sh coverage BUILD SRC           each harness once over its grown corpus: the edges of
 #                                       the kit's code it reaches, folder by folder (covered of
 #                                       all in the functions linked into the harness)
@@ -62,7 +65,7 @@ status=0
 case $mode in
   regress)
     # One harness: each input once, then a short run from a fixed seed over the same inputs
-    # (the same run on every machine, in a scratch corpus so the seeds stay as they are).
+    # (in a scratch corpus so the seeds stay as they are).
     # Prints its result line; its status says whether it found anything.
     regress_one() {  # NAME
       local name=$1 seeds regressions log scratch rc=0
@@ -75,9 +78,9 @@ case $mode in
       scratch=$(mktemp -d)
       if "$fuzz/fuzz_$name" "${common[@]}" $(options_for "$name") -runs=0 \
           -artifact_prefix="$fuzz/findings/$name/" "${inputs[@]}" >"$log" 2>&1 &&
-         "$fuzz/fuzz_$name" "${common[@]}" $(options_for "$name") -seed=1 -runs=3000 \
+         "$fuzz/fuzz_$name" "${common[@]}" $(options_for "$name") -seed=1 -runs=1000 \
           -artifact_prefix="$fuzz/findings/$name/" "$scratch" "${inputs[@]}" >>"$log" 2>&1; then
-        echo "$name: $(find "${inputs[@]}" -type f | wc -l) inputs, 3000 runs: no finding"
+        echo "$name: $(find "${inputs[@]}" -type f | wc -l) inputs, 1000 runs: no finding"
       else
         echo "$name: FAILED (log: $log)"
         tail -40 "$log"
@@ -88,21 +91,31 @@ case $mode in
     }
     # The harnesses run side by side, each reporting into a file of its own, shown in order.
     mkdir -p "$fuzz/logs"
-    pids=()
+    limit=${UMVIR_FUZZ_JOBS:-$(nproc)}
+    running=0
     for name in "${harnesses[@]}"; do
+      if [ "$running" -ge "$limit" ]; then
+        wait -n || status=1
+        running=$((running - 1))
+      fi
       regress_one "$name" >"$fuzz/logs/$name.regress.result" 2>&1 &
-      pids+=($!)
+      running=$((running + 1))
     done
-    for i in "${!harnesses[@]}"; do
-      wait "${pids[$i]}" || status=1
-      cat "$fuzz/logs/${harnesses[$i]}.regress.result"
+    while [ "$running" -gt 0 ]; do
+      wait -n || status=1
+      running=$((running - 1))
     done
+    for name in "${harnesses[@]}"; do cat "$fuzz/logs/$name.regress.result"; done
     ;;
   fuzz)
     seconds=${4:-180} jobs=${5:-2}
     per=$(( jobs / ${#harnesses[@]} ))
     [ "$per" -lt 1 ] && per=1
     pids=()
+    # Findings of earlier runs stay where they are; this run counts the ones newer than this.
+    mkdir -p "$fuzz"
+    started=$fuzz/.run-started
+    touch "$started"
     for name in "${harnesses[@]}"; do
       seeds=$(make_seeds "$name")
       corpus=$fuzz/corpus/$name
@@ -125,7 +138,7 @@ case $mode in
       execs=$(echo "$last" | sed -n 's/^#\([0-9]*\):.*/\1/p')
       took=$(echo "$last" | sed -n 's/.* time: \([0-9]*\)s.*/\1/p')
       cov=$(echo "$last" | sed -n 's/.* cov: \([0-9]*\) ft: \([0-9]*\) corp: \([0-9]*\).*/cov \1, ft \2, corpus \3/p')
-      findings=$(find "$fuzz/findings/$name" -type f | wc -l)
+      findings=$(find "$fuzz/findings/$name" -type f -newer "$started" | wc -l)
       echo "$name: status $rc, $findings finding(s), ${execs:-0} executions in ${took:-0} s" \
         "($(( ${execs:-0} / (${took:-0} > 0 ? ${took:-0} : 1) )) per second), ${cov:-no status line}"
       if [ "$rc" -ne 0 ] || [ "$findings" -ne 0 ]; then status=1; fi

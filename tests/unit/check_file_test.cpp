@@ -102,6 +102,8 @@ TEST(CheckFile, RefusedPatternsSayWhy) {
       {"/a{0012345678901234567890}/", "refused /a{0012345678901234567890}/: too large"},
       {"/(a)\\12222222222222222222/", "refused /(a)\\12222222222222222222/: too complex (back-references are not supported)"},
       {"/a{100001}/", "refused /a{100001}/: too large"},
+      // A count the library reads correctly keeps the library's own reason for the pattern.
+      {"/[z-a]a{200000}/", "refused /[z-a]a{200000}/: bad character range"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
