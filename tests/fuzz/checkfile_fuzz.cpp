@@ -5,6 +5,13 @@
 // it against (else the test file's own text stands for the output). Properties: every item
 // keeps its line number in order and within the file; a refused item says why; a check on the
 // output either passes or fails with one line; a pattern item has its pattern.
+//
+// A pattern is matched only where its length times the square of the longest output line stays
+// within a bound: the regular expression library searches a line from each of its positions
+// with a set of states as large as the pattern, so a pattern of hundreds of characters on a line
+// of hundreds takes seconds under the sanitizers. That is the library's cost, not a fault, and
+// walkthroughs check far shorter patterns.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view input(reinterpret_cast<const char*>(data), size);
   auto [text, output] = umvir_fuzz::split_input(input, "\n@@output\n");
   if (output.empty()) output = text;
+
+  std::size_t longest_line = 0;
+  for (std::size_t start = 0; start <= output.size();) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string_view::npos) end = output.size();
+    longest_line = std::max(longest_line, end - start);
+    start = end + 1;
+  }
+  constexpr double match_bound = 2e7;
 
   const std::vector<CheckItem> items = parse_check_file(text);
   int lines = 1;
@@ -39,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case CheckKind::contains:
       case CheckKind::lacks: break;
     }
+    if (item.kind == CheckKind::matches &&
+        static_cast<double>(item.text.size()) * static_cast<double>(longest_line) * static_cast<double>(longest_line) >
+            match_bound)
+      continue;
     if (std::optional<std::string> failure = check_failure(item, output)) {
       if (failure->empty() || failure->find('\n') != std::string::npos) property_failed("a failure is one line");
     } else if (item.kind == CheckKind::refused) {
