@@ -389,7 +389,10 @@ void Console::putnum(int value) {
 bool Console::readline(char* buffer, std::size_t size) {
   linecount_ = 0;
   column_ = 0;
-  if (io_.editor != nullptr && input_ == nullptr) return read_edited(buffer, size);
+  if (input_ == nullptr) {
+    if (io_.editor != nullptr) return read_edited(buffer, size);
+    if (io_.read_line) return read_hooked(buffer, size);
+  }
   flush();
   std::fflush(stdout);
   std::FILE* in = input_ != nullptr ? input_ : stdin;
@@ -435,6 +438,21 @@ bool Console::read_edited(char* buffer, std::size_t size) {
   typed_length_ = length;
   typed_rest_.clear();
   if (line_cut_ && (echo_ || transcript_->on())) typed_rest_.assign(line->substr(length));
+  return true;
+}
+
+bool Console::read_hooked(char* buffer, std::size_t size) {
+  flush();
+  std::fflush(stdout);
+  std::optional<std::string> line = io_.read_line(size);
+  if (!line) return false;
+  line_cut_ = line->size() >= size;
+  std::size_t length = line_cut_ ? size - 1 : line->size();
+  std::memcpy(buffer, line->data(), length);
+  buffer[length] = '\0';
+  typed_length_ = length;
+  typed_rest_.clear();
+  if (line_cut_ && (echo_ || transcript_->on())) typed_rest_.assign(*line, length);
   return true;
 }
 
