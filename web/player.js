@@ -208,7 +208,6 @@
       this.run = null;   // the core's run: {core, started, ended}
       this.lineResolve = null;
       this.keyResolve = null;
-      this.keyArmedAt = 0;
       this.history = [];
       this.historyAt = 0;
       this.draft = "";
@@ -433,6 +432,18 @@
       // The core does not echo what is typed: at a terminal the terminal shows it.
       this.screen.write(typed + "\n");
       resolve(typed);
+      this.watchForEnd();
+    }
+
+    // The core runs only between the moment the page answers it and the moment it waits for
+    // the page again, without a pause of its own: once the page's answer has been taken and
+    // the core neither waits again nor has exited, its main has returned. The toolchain reports
+    // an exit() of the core through onExit, but not a return from a main it has resumed.
+    watchForEnd() {
+      const run = this.run;
+      setTimeout(() => {
+        if (this.run === run && !run.ended && !this.lineResolve && !this.keyResolve) this.ended(run, 0);
+      }, 0);
     }
 
     recall(step) {
@@ -448,9 +459,6 @@
     waitKey() {
       return new Promise((resolve) => {
         this.keyResolve = resolve;
-        // The key or click that continues comes after this moment: the key that sent the line
-        // before the pause is still on its way through the page when the pause begins.
-        this.keyArmedAt = performance.now();
         this.el.line.hidden = true;
         this.el.more.hidden = false;
         this.screen.scrollToEnd();
@@ -464,6 +472,7 @@
       this.el.more.hidden = true;
       this.el.line.hidden = false;
       resolve();
+      this.watchForEnd();
     }
 
     ended(run, status) {
@@ -685,6 +694,7 @@
       el["text-button"].addEventListener("click", () => {
         const name = (this.game ? this.game.name : "umvir") + "-transcript.txt";
         this.download(name, stringToBytes(typedToBytes(this.screen.text())), "text/plain");
+        this.focusCommand();
       });
 
       document.addEventListener("keydown", (event) => {
@@ -694,7 +704,6 @@
         }
         if (this.keyResolve) {
           // A key that only modifies, or a shortcut of the browser, is no key press for the game.
-          if (event.timeStamp < this.keyArmedAt) return;
           if (["Shift", "Control", "Alt", "Meta", "CapsLock", "AltGraph", "Fn"].includes(event.key)) return;
           if (event.ctrlKey || event.metaKey || event.altKey) return;
           // Enter or space on the More button work through its click.
@@ -715,7 +724,7 @@
         // Selecting text to copy it is not a click that continues or takes the focus away.
         const selection = window.getSelection();
         if (selection && !selection.isCollapsed) return;
-        if (this.keyResolve && event.timeStamp >= this.keyArmedAt) {
+        if (this.keyResolve) {
           this.continueAfterMore();
           return;
         }
