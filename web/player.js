@@ -287,6 +287,8 @@
       this.store = new FileStore(game.name);
       this.el.title.textContent = game.name;
       document.title = game.name + " - UMVIR player";
+      this.el["text-button"].disabled = false;
+      this.el["files-button"].disabled = false;
       this.renderFiles();
     }
 
@@ -372,6 +374,11 @@
       } catch (e) {
         if (this.run === run) {
           this.showError("The player's core cannot be started (" + (e && e.message ? e.message : e) + ").");
+          // A page opened from the disk may not fetch the core's .wasm beside it; a published
+          // page carries it inside.
+          if (!game.wasm && window.location.protocol === "file:")
+            this.showError("A page opened from the disk cannot load the player's core: serve its " +
+              "folder with a web server, or publish the game as one page with umc --web.");
           this.ended(run, 1);
         }
         return;
@@ -409,7 +416,7 @@
         this.historyAt = this.history.length;
         this.draft = "";
         this.setCommandEnabled(true);
-        this.el.command.focus({preventScroll: true});
+        this.focusCommand();
         this.screen.scrollToEnd();
       });
     }
