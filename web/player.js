@@ -439,18 +439,6 @@
       // The core does not echo what is typed: at a terminal the terminal shows it.
       this.screen.write(typed + "\n");
       resolve(typed);
-      this.watchForEnd();
-    }
-
-    // The core runs only between the moment the page answers it and the moment it waits for
-    // the page again, without a pause of its own: once the page's answer has been taken and
-    // the core neither waits again nor has exited, its main has returned. The toolchain reports
-    // an exit() of the core through onExit, but not a return from a main it has resumed.
-    watchForEnd() {
-      const run = this.run;
-      setTimeout(() => {
-        if (this.run === run && !run.ended && !this.lineResolve && !this.keyResolve) this.ended(run, 0);
-      }, 0);
     }
 
     recall(step) {
@@ -479,7 +467,6 @@
       this.el.more.hidden = true;
       this.el.line.hidden = false;
       resolve();
-      this.watchForEnd();
     }
 
     ended(run, status) {
