@@ -10,13 +10,15 @@
 // it reads (a command, an answer, a file name). Text goes both ways as strings of char codes
 // 0-255, one per byte, shown as Latin-1. The game file is written into the core's file system
 // as /play/NAME, /play is the working folder, and the core is started as
-// "umi --width W --height H NAME" with W and H the columns and rows that fit the transcript, so
-// that the core's own wrapping and MORE pause fit the window.
+// "umi --width W --height H NAME" with W the columns that fit the transcript and H one less
+// than its rows (the MORE prompt takes the last), so that the core's own wrapping and MORE
+// pause fit the window.
 //
-// Files: the files the game writes in /play (saved positions, transcripts) are copied after
-// every line the core reads into the browser's localStorage under "umvir:NAME:FILE", and copied
-// back into /play when the game starts again, so a position saved under a name the player
-// chose can be restored after the page is reloaded. The files panel lists them with a download
+// Files: the files the game writes in /play (saved positions, transcripts) are copied into the
+// browser's localStorage under "umvir:NAME:FILE" whenever the core waits for the player (after
+// every line it reads, and at the MORE pause) and when it ends, and copied back into /play
+// when the game starts again, so a position saved under a name the player chose can be
+// restored after the page is reloaded. The files panel lists them with a download
 // button each, and uploads a file into /play and the storage.
 //
 // Elements: #command is enabled only while the core waits for a line; #transcript is the text
@@ -452,6 +454,8 @@
     }
 
     waitKey() {
+      // The player may leave the page at the pause: what the game wrote is kept by then.
+      this.syncFiles();
       return new Promise((resolve) => {
         this.keyResolve = resolve;
         this.el.line.hidden = true;
@@ -707,9 +711,11 @@
           this.continueAfterMore();
           return;
         }
-        // Typing anywhere goes to the command line.
+        // Typing anywhere goes to the command line (a space on a button still presses it).
+        const onButton = event.target.closest && event.target.closest("button");
         if (this.lineResolve && document.activeElement !== el.command && el.files.hidden &&
-            event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey) {
+            event.key.length === 1 && !(event.key === " " && onButton) &&
+            !event.ctrlKey && !event.metaKey && !event.altKey) {
           el.command.focus({preventScroll: true});
         }
       });
