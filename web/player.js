@@ -297,7 +297,7 @@
     showOpen() {
       this.el.open.hidden = false;
       this.el.ended.hidden = true;
-      this.el.line.hidden = false;
+      this.el.line.hidden = true;
       this.el["open-button"].focus();
     }
 
