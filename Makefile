@@ -17,6 +17,9 @@
 #               (default 7), BENCH_ONLY=a,b its sections or workloads, BENCH_CPU=n keeps
 #               its commands on processor n. Run as root without lua5.4, it first tries to
 #               install Debian's lua5.4 package.
+#   make web    builds the player for a web page with emscripten (build-web/) and puts it in
+#               build/web/: the core (umvir-core.js and .wasm) and the page (index.html,
+#               player.js, player.css)
 #   make play   builds the programs, compiles the example game and plays it at the console
 #   make install   installs the programs, manual pages, library, examples and guides (and the
 #               web player, when make web has built it) under
@@ -29,7 +32,7 @@ ASAN_CXX := $(shell command -v clang++ >/dev/null 2>&1 && echo clang++ || echo $
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all asan test bench play install install-built uninstall clean configure configure-asan \
-	configure-fuzz fuzz-build fuzz
+	configure-fuzz fuzz-build fuzz web configure-web
 
 PROGRAMS := umc umi umd
 
@@ -70,6 +73,21 @@ FUZZ_JOBS ?= $(JOBS)
 fuzz: fuzz-build
 	bash tests/fuzz/run.sh fuzz build-fuzz . $(FUZZ_TIME) $(FUZZ_JOBS); status=$$?; \
 	  bash tests/fuzz/run.sh coverage build-fuzz .; exit $$status
+
+# The web build goes through emcmake; emscripten's own tools need the node modules that
+# Debian's packages install.
+WEB_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
+WEB_PAGE := index.html player.js player.css
+
+configure-web:
+	$(WEB_ENV) emcmake cmake -S . -B build-web $(GENERATOR) -DUMVIR_WEB=ON -DUMVIR_TESTS=OFF -DUMVIR_BENCH=OFF \
+	  -DCMAKE_BUILD_TYPE=Release -DUMVIR_WERROR=ON
+
+web: configure-web
+	$(WEB_ENV) cmake --build build-web -j $(JOBS) --target umvir-core
+	mkdir -p build/web
+	cp build-web/web/umvir-core.js build-web/web/umvir-core.wasm build/web/
+	for f in $(WEB_PAGE); do if [ -f web/$$f ]; then cp web/$$f build/web/; fi; done
 
 BENCH_RUNS ?= 7
 BENCH_ONLY ?=

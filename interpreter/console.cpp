@@ -11,11 +11,15 @@
 
 #include "interpreter/line_editor.h"
 #include "support/checked.h"
+#ifdef __EMSCRIPTEN__
+#include "web/host.h"
+#endif
 
 namespace umi {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 // Standard output is the console's alone: its buffer goes straight to the file descriptor, not
 // through a second buffer in stdio. A failed write loses the rest, as output errors are not
 // detected.
@@ -30,6 +34,7 @@ void write_stdout(std::string_view bytes) {
     left -= static_cast<std::size_t>(n);
   }
 }
+#endif
 
 // The console that may hold bytes not yet handed to its write hook. Only one does at a time:
 // a console that starts holding bytes flushes the one before it, so that the bytes reach their
@@ -40,6 +45,7 @@ void flush_output_holder() {
   if (output_holder != nullptr) output_holder->flush();
 }
 
+#ifndef __EMSCRIPTEN__
 // One key press from the terminal, without echo and without waiting for a line end.
 void wait_terminal_key() {
   std::fflush(stdout);
@@ -56,9 +62,13 @@ void wait_terminal_key() {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   }
 }
+#endif
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+ConsoleIo ConsoleIo::standard() { return web_console_io(); }
+#else
 ConsoleIo ConsoleIo::standard() {
   // Only when both standard input and standard output are terminals is somebody there to press
   // a key; a piped or scripted run goes on at once.
@@ -71,6 +81,7 @@ ConsoleIo ConsoleIo::standard() {
   io.end_line_at_end_of_input = isatty(STDOUT_FILENO) != 0;
   return io;
 }
+#endif
 
 void split_words(std::string_view text, std::vector<TextWord>& words) {
   text = text.substr(0, text.find('\0'));
@@ -389,7 +400,10 @@ void Console::putnum(int value) {
 bool Console::readline(char* buffer, std::size_t size) {
   linecount_ = 0;
   column_ = 0;
-  if (io_.editor != nullptr && input_ == nullptr) return read_edited(buffer, size);
+  if (input_ == nullptr) {
+    if (io_.editor != nullptr) return read_edited(buffer, size);
+    if (io_.read_line) return read_hooked(buffer, size);
+  }
   flush();
   std::fflush(stdout);
   std::FILE* in = input_ != nullptr ? input_ : stdin;
@@ -435,6 +449,21 @@ bool Console::read_edited(char* buffer, std::size_t size) {
   typed_length_ = length;
   typed_rest_.clear();
   if (line_cut_ && (echo_ || transcript_->on())) typed_rest_.assign(line->substr(length));
+  return true;
+}
+
+bool Console::read_hooked(char* buffer, std::size_t size) {
+  flush();
+  std::fflush(stdout);
+  std::optional<std::string> line = io_.read_line(size);
+  if (!line) return false;
+  line_cut_ = line->size() >= size;
+  std::size_t length = line_cut_ ? size - 1 : line->size();
+  std::memcpy(buffer, line->data(), length);
+  buffer[length] = '\0';
+  typed_length_ = length;
+  typed_rest_.clear();
+  if (line_cut_ && (echo_ || transcript_->on())) typed_rest_.assign(*line, length);
   return true;
 }
 

@@ -24,9 +24,10 @@
 // it. With the echo on, the echoed line is what the transcript gets, so each typed line is in
 // it once.
 //
-// Where the text goes and how the key is waited for are hooks, so that the wrapping can be run
-// over a buffer in tests. By default text goes to standard output (file descriptor 1, which
-// nothing else in umi writes to) and lines come from standard input.
+// Where the text goes, how the key is waited for and where lines come from are hooks, so that
+// the wrapping can be run over a buffer in tests and the console can be played in a web page.
+// By default text goes to standard output (file descriptor 1, which nothing else in umi writes
+// to) and lines come from standard input.
 //
 // The printed bytes collect in an output buffer of the console's own and reach the write hook
 // in large pieces. A console whose hooks allow it (the standard ones do) holds them until the
@@ -42,6 +43,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -82,11 +84,16 @@ struct ConsoleIo {
   // Reads the lines of standard input with editing and history (interpreter/line_editor.h);
   // none: lines are read plainly. A line read from another stream (set_input) never uses it.
   std::shared_ptr<LineEditor> editor = nullptr;
+  // Reads one line from the player in place of standard input (a web page's input field), for
+  // a console with no editor and no stream of its own (set_input): the line without its line
+  // end, of which the console keeps at most size - 1 bytes as it would of a line read plainly;
+  // nullopt at the end of input. None: standard input.
+  std::function<std::optional<std::string>(std::size_t size)> read_line = nullptr;
 
   // Standard output, held, and a key read without echo from the terminal and the line editor
   // when standard input and output are both terminals, else none; the line ended at the end of
   // input when standard output is a terminal (a pipe or a file gets exactly what the game
-  // printed).
+  // printed). In the WebAssembly build, the page's hooks instead (web/host.h).
   static ConsoleIo standard();
 };
 
@@ -171,6 +178,8 @@ class Console {
   // readline through io_.editor: the held bytes up to the last line start are handed over, and
   // the editor shows those after it as its prompt.
   bool read_edited(char* buffer, std::size_t size);
+  // readline through io_.read_line.
+  bool read_hooked(char* buffer, std::size_t size);
   // Takes one character into the output: putc without the claim and the hand-over.
   void take(char c);
   // Ends the screen line, with the MORE pause after every page of line ends.

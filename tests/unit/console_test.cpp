@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -481,6 +482,121 @@ TEST_F(EchoAndTranscript, ACopyTakenBackKeepsTheTranscriptGoing) {
   console.flush();
   EXPECT_EQ(file(), "first\nsecond\n");
   EXPECT_EQ(captured, "first\nsecond\n");
+}
+
+// A line that comes through the read_line hook (as in a web page) is shown, echoed, cut and
+// written to the transcript exactly as the same line read from a stream: each case is played
+// both ways on fresh consoles and everything seen is compared.
+TEST_F(EchoAndTranscript, ALineFromTheReadLineHookIsTakenAsALineReadPlainly) {
+  const std::string cut(600, 'z');
+  const struct {
+    std::vector<std::string> lines;
+    bool echo, transcript;
+  } cases[] = {
+      {{"look", "", "take lamp"}, false, false},
+      {{"look", "", "take lamp"}, true, false},
+      {{"look", "", "take lamp"}, false, true},
+      {{"look", cut, "inventory"}, true, true},
+      {{cut, "again"}, false, true},
+      {{std::string(LINEBUF_SIZE - 1, 'f'), std::string(LINEBUF_SIZE, 'g')}, true, false},
+  };
+  const std::vector<std::string> prompts = {"> ", "File name? [a] ", "> "};
+  struct Seen {
+    std::string shown, written, last_line;
+    bool last_cut;
+  };
+  auto run = [&](const auto& c, bool hooked) {
+    fresh();
+    std::remove(path.c_str());
+    console.set_echo(c.echo);
+    if (c.transcript) {
+      EXPECT_TRUE(console.transcript().start(path));
+    }
+    std::vector<std::size_t> sizes;
+    std::size_t next = 0;
+    if (hooked) {
+      ConsoleIo io{[this](std::string_view bytes) { captured.append(bytes); }, [this] { ++key_waits; }};
+      io.read_line = [&](std::size_t size) -> std::optional<std::string> {
+        sizes.push_back(size);
+        return c.lines.at(next++);
+      };
+      console.set_io(std::move(io));
+      console.puts("Intro.\n");
+      for (std::size_t i = 0; i < c.lines.size(); ++i) {
+        console.puts(prompts[i % prompts.size()]);
+        console.getline();
+      }
+    } else {
+      std::string typed;
+      for (const std::string& line : c.lines) typed += line + "\n";
+      std::vector<std::string> asked;
+      for (std::size_t i = 0; i < c.lines.size(); ++i) asked.push_back(prompts[i % prompts.size()]);
+      console.puts("Intro.\n");
+      play(typed.c_str(), asked);
+    }
+    console.puts("Done.\n");
+    console.flush();
+    if (hooked) {
+      EXPECT_EQ(next, c.lines.size());
+      EXPECT_EQ(sizes, std::vector<std::size_t>(c.lines.size(), LINEBUF_SIZE));
+    }
+    Seen seen{captured, file(), console.line(), console.line_cut()};
+    console.transcript().stop();
+    return seen;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "echo " << c.echo << ", transcript " << c.transcript << ", first line "
+                                    << c.lines.front().substr(0, 20));
+    const Seen plain = run(c, false);
+    const Seen hooked = run(c, true);
+    EXPECT_EQ(hooked.shown, plain.shown);
+    EXPECT_EQ(hooked.written, plain.written);
+    EXPECT_EQ(hooked.last_line, plain.last_line);
+    EXPECT_EQ(hooked.last_cut, plain.last_cut);
+    // The plain run is the reference only if it saw the lines at all.
+    EXPECT_NE(plain.shown.find(c.echo ? c.lines.back().substr(0, LINEBUF_SIZE - 1) : "Done."), std::string::npos);
+    if (c.transcript) {
+      EXPECT_NE(plain.written.find(c.lines.back()), std::string::npos);
+    }
+  }
+}
+
+// Prompts on a console whose read_line hook ends the input at once, the text shown and the
+// hook's calls going to standard error; returns only if the program was not ended.
+void prompt_at_end_of_hooked_input(Console& console) {
+  std::size_t asked = 0;
+  ConsoleIo io{[](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stderr); }, nullptr, true};
+  io.read_line = [&asked](std::size_t) -> std::optional<std::string> {
+    std::fprintf(stderr, "[asked %zu]", ++asked);
+    return std::nullopt;
+  };
+  console.set_io(std::move(io));
+  console.puts("> ");
+  console.getline();
+  std::exit(3);
+}
+
+// The end of input from the hook stores nothing; a stream given with set_input is read in its
+// place, and the hook is used again once the stream is taken away.
+TEST_F(ConsoleText, TheReadLineHookGivesWayToAStreamAndEndsTheInput) {
+  std::vector<std::optional<std::string>> answers = {"from hook", std::nullopt};
+  std::size_t next = 0;
+  ConsoleIo io{[this](std::string_view bytes) { captured.append(bytes); }, nullptr};
+  io.read_line = [&](std::size_t) { return answers.at(next++); };
+  console.set_io(std::move(io));
+  char buffer[32];
+  EXPECT_TRUE(read_from("from stream\n", buffer, sizeof buffer));
+  EXPECT_STREQ(buffer, "from stream");
+  EXPECT_EQ(next, 0u);
+  EXPECT_TRUE(console.readline(buffer, sizeof buffer));
+  EXPECT_STREQ(buffer, "from hook");
+  std::strcpy(buffer, "old");
+  EXPECT_FALSE(console.readline(buffer, sizeof buffer));
+  EXPECT_STREQ(buffer, "old");
+  EXPECT_EQ(next, 2u);
+  // The text printed before the read reaches the write hook before the hook is asked, and the
+  // end of input at a prompt ends the program with status 0.
+  EXPECT_EXIT(prompt_at_end_of_hooked_input(console), testing::ExitedWithCode(0), "^>\\[asked 1\\]$");
 }
 
 }  // namespace
