@@ -226,7 +226,10 @@ test("a position saved in the browser is restored after a reload; up recalls com
   assert.equal(await page.$eval("#command", (input) => input.value), "");
   // The saved position is in the browser's storage, byte for byte what umi saved.
   const stored = await page.evaluate(() => localStorage.getItem("umvir:lighthouse:held"));
-  assert.equal(stored, fs.readFileSync(path.join(work, "held"), "latin1"));
+  assert.notEqual(stored, null, "the saved position is in the browser's storage");
+  const file = fs.readFileSync(path.join(work, "held"));
+  assert.ok(Buffer.from(stored, "latin1").equals(file),
+            `the stored position (${stored.length} bytes) is the ${file.length} bytes that umi saved`);
 
   await page.reload({waitUntil: "load"});
   page.messages = [];
