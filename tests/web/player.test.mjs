@@ -159,8 +159,13 @@ async function waitForLine(page) {
         {timeout, polling: 50},
       )
       .then((handle) => handle.jsonValue())
-      .catch((error) => {
-        throw new Error(`${error.message}\n${page.messages.join("\n")}`);
+      .catch(async (error) => {
+        const seen = await page.evaluate(() => ({
+          error: document.querySelector("#error").textContent,
+          ended: !document.querySelector("#ended").hidden,
+          end: document.querySelector("#transcript").textContent.slice(-300),
+        }));
+        throw new Error(`${error.message}\n${JSON.stringify(seen)}\n${page.messages.join("\n")}`);
       });
     if (state !== "more") return state;
     await page.keyboard.press("Space");
