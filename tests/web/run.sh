@@ -17,4 +17,4 @@ done
 mkdir -p "$work"
 export UMVIR_BIN=$bin UMVIR_SOURCE=$source UMVIR_WORK=$(realpath "$work") CHROMIUM=$chromium
 cd "$source/tests/web"
-exec node --test --test-reporter=spec player.test.mjs
+exec node --test player.test.mjs
