@@ -10,13 +10,15 @@
 // it reads (a command, an answer, a file name). Text goes both ways as strings of char codes
 // 0-255, one per byte, shown as Latin-1. The game file is written into the core's file system
 // as /play/NAME, /play is the working folder, and the core is started as
-// "umi --width W --height H NAME" with W and H the columns and rows that fit the transcript, so
-// that the core's own wrapping and MORE pause fit the window.
+// "umi --width W --height H NAME" with W the columns that fit the transcript and H one less
+// than its rows (the MORE prompt takes the last), so that the core's own wrapping and MORE
+// pause fit the window.
 //
-// Files: the files the game writes in /play (saved positions, transcripts) are copied after
-// every line the core reads into the browser's localStorage under "umvir:NAME:FILE", and copied
-// back into /play when the game starts again, so a position saved under a name the player
-// chose can be restored after the page is reloaded. The files panel lists them with a download
+// Files: the files the game writes in /play (saved positions, transcripts) are copied into the
+// browser's localStorage under "umvir:NAME:FILE" whenever the core waits for the player (after
+// every line it reads, and at the MORE pause) and when it ends, and copied back into /play
+// when the game starts again, so a position saved under a name the player chose can be
+// restored after the page is reloaded. The files panel lists them with a download
 // button each, and uploads a file into /play and the storage.
 //
 // Elements: #command is enabled only while the core waits for a line; #transcript is the text
@@ -208,7 +210,6 @@
       this.run = null;   // the core's run: {core, started, ended}
       this.lineResolve = null;
       this.keyResolve = null;
-      this.keyArmedAt = 0;
       this.history = [];
       this.historyAt = 0;
       this.draft = "";
@@ -288,6 +289,8 @@
       this.store = new FileStore(game.name);
       this.el.title.textContent = game.name;
       document.title = game.name + " - UMVIR player";
+      this.el["text-button"].disabled = false;
+      this.el["files-button"].disabled = false;
       this.renderFiles();
     }
 
@@ -373,6 +376,11 @@
       } catch (e) {
         if (this.run === run) {
           this.showError("The player's core cannot be started (" + (e && e.message ? e.message : e) + ").");
+          // A page opened from the disk may not fetch the core's .wasm beside it; a published
+          // page carries it inside.
+          if (!game.wasm && window.location.protocol === "file:")
+            this.showError("A page opened from the disk cannot load the player's core: serve its " +
+              "folder with a web server, or publish the game as one page with umc --web.");
           this.ended(run, 1);
         }
         return;
@@ -410,7 +418,7 @@
         this.historyAt = this.history.length;
         this.draft = "";
         this.setCommandEnabled(true);
-        this.el.command.focus({preventScroll: true});
+        this.focusCommand();
         this.screen.scrollToEnd();
       });
     }
@@ -446,11 +454,10 @@
     }
 
     waitKey() {
+      // The player may leave the page at the pause: what the game wrote is kept by then.
+      this.syncFiles();
       return new Promise((resolve) => {
         this.keyResolve = resolve;
-        // The key or click that continues comes after this moment: the key that sent the line
-        // before the pause is still on its way through the page when the pause begins.
-        this.keyArmedAt = performance.now();
         this.el.line.hidden = true;
         this.el.more.hidden = false;
         this.screen.scrollToEnd();
@@ -685,6 +692,7 @@
       el["text-button"].addEventListener("click", () => {
         const name = (this.game ? this.game.name : "umvir") + "-transcript.txt";
         this.download(name, stringToBytes(typedToBytes(this.screen.text())), "text/plain");
+        this.focusCommand();
       });
 
       document.addEventListener("keydown", (event) => {
@@ -694,7 +702,6 @@
         }
         if (this.keyResolve) {
           // A key that only modifies, or a shortcut of the browser, is no key press for the game.
-          if (event.timeStamp < this.keyArmedAt) return;
           if (["Shift", "Control", "Alt", "Meta", "CapsLock", "AltGraph", "Fn"].includes(event.key)) return;
           if (event.ctrlKey || event.metaKey || event.altKey) return;
           // Enter or space on the More button work through its click.
@@ -704,9 +711,11 @@
           this.continueAfterMore();
           return;
         }
-        // Typing anywhere goes to the command line.
+        // Typing anywhere goes to the command line (a space on a button still presses it).
+        const onButton = event.target.closest && event.target.closest("button");
         if (this.lineResolve && document.activeElement !== el.command && el.files.hidden &&
-            event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey) {
+            event.key.length === 1 && !(event.key === " " && onButton) &&
+            !event.ctrlKey && !event.metaKey && !event.altKey) {
           el.command.focus({preventScroll: true});
         }
       });
@@ -715,7 +724,7 @@
         // Selecting text to copy it is not a click that continues or takes the focus away.
         const selection = window.getSelection();
         if (selection && !selection.isCollapsed) return;
-        if (this.keyResolve && event.timeStamp >= this.keyArmedAt) {
+        if (this.keyResolve) {
           this.continueAfterMore();
           return;
         }
