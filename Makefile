@@ -2,7 +2,9 @@
 #   make        release build of the three programs into build/bin/ (nothing else)
 #   make asan   the same with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/bin/
 #   make test   builds the programs and the tests in both (and the benchmarks in the release
-#               build, so that they keep building) and runs every test against each; then
+#               build, so that they keep building), and the web player when emcc is there,
+#               and runs every test against each (the browser tests when chromium, node and
+#               the node modules of tests/web are there too); then
 #               builds the fuzzing harnesses (build-fuzz/, with clang's libFuzzer) and runs each
 #               over its seeds and its regression inputs
 #   make fuzz   builds the fuzzing harnesses and runs them all at once for FUZZ_TIME seconds
@@ -19,7 +21,8 @@
 #               build/web/: the core (umvir-core.js and .wasm) and the page (index.html,
 #               player.js, player.css)
 #   make play   builds the programs, compiles the example game and plays it at the console
-#   make install   installs the programs, manual pages, library, examples and guides under
+#   make install   installs the programs, manual pages, library, examples and guides (and the
+#               web player, when make web has built it) under
 #               PREFIX (default /usr/local), below DESTDIR when it is set
 #   make uninstall removes what the last make install installed (give it the same DESTDIR)
 
@@ -47,6 +50,7 @@ configure-asan:
 	  -DUMVIR_SANITIZE=ON -DUMVIR_WERROR=ON -DUMVIR_BENCH=OFF
 
 test: configure configure-asan configure-fuzz
+	@if command -v emcc >/dev/null 2>&1; then $(MAKE) --no-print-directory web; fi
 	cmake --build build -j $(JOBS)
 	cmake --build build-asan -j $(JOBS)
 	cmake --build build-fuzz -j $(JOBS)

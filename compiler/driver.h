@@ -8,7 +8,7 @@
 #include "compiler/include.h"
 #include "compiler/source.h"
 
-// The whole program: returns the exit status. The command line is `umc [-I DIR]... NAME`.
+// The whole program: returns the exit status. The command line is `umc [--web] [-I DIR]... NAME`.
 int run_compiler(int argc, char** argv);
 
 // Compiles the bytes of a source into the game file of the given name, reporting source

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make install's layout, as a newcomer uses it: installs the build given under a scratch DESTDIR
 # with PREFIX /usr, then compiles the starter game (which includes the library) with the
-# installed umc from a folder of its own, runs its installed walkthrough test, and checks the
+# installed umc from a folder of its own, runs its installed walkthrough test, writes its web page
+# with the installed player (or, with none built, checks that umc --web says so), and checks the
 # manual pages and --help.
 # Arguments: the build folder, the source folder.
 set -euo pipefail
@@ -44,6 +45,25 @@ grep -q "Cottage Garden" <<<"$played" || { echo "the game did not play"; exit 1;
 # The installed example's walkthrough test passes on the starter game compiled above.
 checked=$(cd "$scratch/game" && "$root/bin/umi" --check "$root/share/umvir/examples/starter.check" mine)
 [ "$checked" = "20 passed, 0 failed" ] || { echo "umi --check said: $checked"; exit 1; }
+# The web player goes along when make web has built it (all of its files), and the installed
+# umc --web writes a page with it; without it, umc --web says so and writes no page.
+web_built=1
+for f in index.html player.css player.js umvir-core.js umvir-core.wasm; do
+  [ -f "$source/build/web/$f" ] || web_built=0
+done
+if [ $web_built = 1 ]; then
+  for f in index.html player.css player.js umvir-core.js umvir-core.wasm; do
+    cmp -s "$source/build/web/$f" "$root/share/umvir/web/$f" || { echo "not installed as built: share/umvir/web/$f"; exit 1; }
+  done
+  (cd "$scratch/game" && "$root/bin/umc" --web mine >/dev/null) || { echo "the installed umc --web failed"; exit 1; }
+  grep -q '<script>window.UMVIR_EMBEDDED = {name: "mine", game: "' "$scratch/game/mine.html" ||
+    { echo "mine.html holds no game"; exit 1; }
+else
+  web_said=$(cd "$scratch/game" && "$root/bin/umc" --web mine 2>&1 >/dev/null) && { echo "umc --web without a player succeeded"; exit 1; }
+  [ "$web_said" = "Can't write mine.html: the web player is not built (make web builds it)" ] ||
+    { echo "umc --web without a player said: $web_said"; exit 1; }
+  [ ! -e "$scratch/game/mine.html" ] || { echo "umc --web without a player wrote a page"; exit 1; }
+fi
 help=$("$root/bin/umd" --help)
 grep -q "^Usage: umd GAME" <<<"$help" || { echo "umd --help"; exit 1; }
 # make uninstall reads the record of the release build (build/), so it is tried from that one.
