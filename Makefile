@@ -127,4 +127,4 @@ uninstall:
 	  done < build/install_manifest.txt | sort -ru | while IFS= read -r dir; do rmdir -- "$(DESTDIR)$$dir" 2>/dev/null || true; done; fi
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-web
