@@ -459,6 +459,9 @@
       return new Promise((resolve) => {
         this.keyResolve = resolve;
         this.el.line.hidden = true;
+        // How many pauses this page has shown: a pause that follows at once on the last one
+        // is told apart from it by the count.
+        this.el.more.dataset.pauses = String(Number(this.el.more.dataset.pauses || 0) + 1);
         this.el.more.hidden = false;
         this.screen.scrollToEnd();
       });

@@ -60,7 +60,15 @@ function withEcho(output, lines) {
   return shown;
 }
 
-const spaced = (text) => text.replace(/\s+/g, " ").trim();
+// The text with the wrapping taken out: the lines of a paragraph joined with one space, runs of
+// spaces made one, blank lines (which the game prints, not the wrapping) kept.
+const spaced = (text) =>
+  text
+    .replace(/[ \t]*\n[ \t]*/g, "\n")
+    .split(/\n{2,}/)
+    .map((paragraph) => paragraph.replace(/\s+/g, " ").trim())
+    .join("\n\n")
+    .trim();
 
 // What umi prints in the work folder for the typed lines, from a pipe.
 function umi(game, lines) {
@@ -133,8 +141,9 @@ after(async () => {
 });
 
 // A page of the browser with the messages of its scripts kept, for a failure to show.
-async function open(url) {
+async function open(url, viewport = {width: 1100, height: 900}) {
   const page = await browser.newPage();
+  await page.setViewport(viewport);
   page.messages = [];
   page.on("console", (message) => page.messages.push(`${message.type()}: ${message.text()}`));
   page.on("pageerror", (error) => page.messages.push(`page error: ${error.message}`));
@@ -168,8 +177,17 @@ async function waitForLine(page) {
         throw new Error(`${error.message}\n${JSON.stringify(seen)}\n${page.messages.join("\n")}`);
       });
     if (state !== "more") return state;
+    const pauses = await page.$eval("#more", (more) => Number(more.dataset.pauses));
     await page.keyboard.press("Space");
-    await page.waitForFunction(() => document.querySelector("#more").hidden, {timeout});
+    // The pause is over once it is hidden, or once the next one has come.
+    await page.waitForFunction(
+      (before) => {
+        const more = document.querySelector("#more");
+        return more.hidden || Number(more.dataset.pauses) > before;
+      },
+      {timeout, polling: 20},
+      pauses,
+    );
   }
 }
 
@@ -190,23 +208,31 @@ async function play(page, lines) {
   return transcript(page);
 }
 
-async function playsTheWalkthrough(url, screenshot) {
-  const page = await open(url);
+async function playsTheWalkthrough(url, screenshot, viewport) {
+  const page = await open(url, viewport);
   const shown = await play(page, walkthrough);
   // The last answer ends the game.
   assert.equal(await waitForLine(page), "ended");
   await page.screenshot({path: path.join(work, screenshot)});
   assert.equal(spaced(await transcript(page)), spaced(withEcho(umi("lighthouse", walkthrough), walkthrough)));
   assert.equal(await errorShown(page), "");
+  // No MORE text is left in the transcript: each pause is wiped once it is over.
+  assert.doesNotMatch(await transcript(page), /MORE/);
+  const pauses = await page.$eval("#more", (more) => Number(more.dataset.pauses || 0));
   await page.close();
+  return pauses;
 }
 
 test("the published page opened from disk plays the walkthrough as umi does", async () => {
-  await playsTheWalkthrough(pathToFileURL(path.join(work, "lighthouse.html")).href, "published.png");
+  const pauses = await playsTheWalkthrough(pathToFileURL(path.join(work, "lighthouse.html")).href, "published.png");
+  assert.equal(pauses, 0, "a window this tall holds every turn's text");
 });
 
-test("the player given a game by ?game= plays the walkthrough as umi does", async () => {
-  await playsTheWalkthrough(`${origin}/web/index.html?game=/games/lighthouse`, "served.png");
+test("the player given a game by ?game= plays the walkthrough as umi does, pausing at MORE", async () => {
+  // A small window: the text of some turns fills more than a page, some pauses follow at once.
+  const pauses = await playsTheWalkthrough(`${origin}/web/index.html?game=/games/lighthouse`, "served.png",
+                                           {width: 400, height: 260});
+  assert.ok(pauses >= 3, `the walkthrough paused at MORE (${pauses} times)`);
 });
 
 test("a position saved in the browser is restored after a reload; up recalls commands only", async () => {
