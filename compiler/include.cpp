@@ -1,17 +1,12 @@
 #include "compiler/include.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 
-namespace {
+#include "support/paths.h"
 
-bool is_folder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+namespace {
 
 // The folder part of a path, with its final '/', or "" for a name without one.
 std::string folder_of(const std::string& path) {
@@ -49,11 +44,8 @@ std::FILE* open_file(const std::string& path) {
 }  // namespace
 
 std::string library_folder() {
-  char exe[PATH_MAX];
-  ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (length <= 0) return {};
-  exe[length] = '\0';
-  std::string bin = folder_of(exe);
+  std::string bin = program_folder();
+  if (bin.empty()) return {};
   for (const char* relative : {"../share/umvir/lib", "../../lib"}) {
     std::string candidate = bin + relative;
     if (is_folder(candidate)) return real_path(candidate);

@@ -1,12 +1,8 @@
 #include "compiler/web_page.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -14,6 +10,7 @@
 #include "compiler/writer.h"
 #include "support/binfile.h"
 #include "support/checked.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -23,11 +20,6 @@ constexpr std::string_view style_tag = R"(<link rel="stylesheet" href="player.cs
 constexpr std::string_view core_tag = R"(<script src="umvir-core.js"></script>)";
 constexpr std::string_view page_tag = R"(<script src="player.js"></script>)";
 constexpr std::string_view embedded_marker = "<!-- umvir:embedded -->";
-
-bool is_folder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 std::optional<std::string> read_whole(const std::string& path) {
   if (is_folder(path)) return std::nullopt;
@@ -53,12 +45,8 @@ std::string_view base_name(std::string_view path) {
 }  // namespace
 
 std::string web_player_folder() {
-  char exe[PATH_MAX];
-  ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (length <= 0) return {};
-  exe[length] = '\0';
-  std::string bin = exe;
-  bin.resize(bin.rfind('/') + 1);
+  std::string bin = program_folder();
+  if (bin.empty()) return {};
   if (is_folder(bin + "../share/umvir/lib")) return bin + "../share/umvir/web";
   if (is_folder(bin + "../../lib")) return bin + "../../build/web";
   return {};

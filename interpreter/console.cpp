@@ -442,13 +442,7 @@ bool Console::read_edited(char* buffer, std::size_t size) {
   std::fflush(stdout);
   std::optional<std::string_view> line = io_.editor->read(prompt);
   if (!line) return false;
-  line_cut_ = line->size() >= size;
-  std::size_t length = line_cut_ ? size - 1 : line->size();
-  std::memcpy(buffer, line->data(), length);
-  buffer[length] = '\0';
-  typed_length_ = length;
-  typed_rest_.clear();
-  if (line_cut_ && (echo_ || transcript_->on())) typed_rest_.assign(line->substr(length));
+  take_line(*line, buffer, size);
   return true;
 }
 
@@ -457,14 +451,18 @@ bool Console::read_hooked(char* buffer, std::size_t size) {
   std::fflush(stdout);
   std::optional<std::string> line = io_.read_line(size);
   if (!line) return false;
-  line_cut_ = line->size() >= size;
-  std::size_t length = line_cut_ ? size - 1 : line->size();
-  std::memcpy(buffer, line->data(), length);
+  take_line(*line, buffer, size);
+  return true;
+}
+
+void Console::take_line(std::string_view line, char* buffer, std::size_t size) {
+  line_cut_ = line.size() >= size;
+  std::size_t length = line_cut_ ? size - 1 : line.size();
+  std::memcpy(buffer, line.data(), length);
   buffer[length] = '\0';
   typed_length_ = length;
   typed_rest_.clear();
-  if (line_cut_ && (echo_ || transcript_->on())) typed_rest_.assign(*line, length);
-  return true;
+  if (line_cut_ && (echo_ || transcript_->on())) typed_rest_.assign(line.substr(length));
 }
 
 void Console::remember_line() {

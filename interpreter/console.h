@@ -180,6 +180,9 @@ class Console {
   bool read_edited(char* buffer, std::size_t size);
   // readline through io_.read_line.
   bool read_hooked(char* buffer, std::size_t size);
+  // A whole line read by the editor or the hook, into buffer as readline keeps it (cut to
+  // size - 1 bytes, the rest kept for the echo and the transcript).
+  void take_line(std::string_view line, char* buffer, std::size_t size);
   // Takes one character into the output: putc without the claim and the hand-over.
   void take(char c);
   // Ends the screen line, with the MORE pause after every page of line ends.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,17 +88,11 @@ bool replace_file(const std::string& path, int mode, const unsigned char* bytes,
 }
 
 // Writes the bytes into the existing file that is not a regular file, truncating it first. A
-// FIFO whose reader goes away part way raises SIGPIPE, whose default action would end the game:
-// the signal is ignored for the write, which then fails with EPIPE like any other.
+// FIFO whose reader goes away part way fails the write like any other failure.
 bool write_in_place(const std::string& path, const unsigned char* bytes, std::size_t length) {
   int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, &previous);
-  bool ok = write_unbuffered(fd, bytes, length) == 0;
-  ::sigaction(SIGPIPE, &previous, nullptr);
+  bool ok = write_unbuffered_no_sigpipe(fd, bytes, length) == 0;
   if (::close(fd) != 0) ok = false;
   return ok;
 }

@@ -1,7 +1,6 @@
 #include "interpreter/transcript.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,15 +26,8 @@ void Transcript::stop() {
 
 void Transcript::record(std::string_view bytes) {
   if (fd_ < 0) return;
-  // A transcript on a FIFO whose reader has gone would raise SIGPIPE, whose default action
-  // would end the game: the signal is ignored for the write, which then fails with EPIPE.
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, &previous);
-  bool written = write_unbuffered(fd_, bytes.data(), bytes.size()) == 0;
-  ::sigaction(SIGPIPE, &previous, nullptr);
-  if (written) return;
+  // A transcript on a FIFO whose reader has gone fails the write instead of ending the game.
+  if (write_unbuffered_no_sigpipe(fd_, bytes.data(), bytes.size()) == 0) return;
   // A full disk, a file-size limit or a reader gone: the transcript cannot go on, the game can.
   std::fprintf(stderr, "ERROR - Can't write transcript file %s; the transcript is stopped\n", path_.c_str());
   stop();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,16 @@ std::size_t write_unbuffered(int fd, const void* bytes, std::size_t count) {
     count -= static_cast<std::size_t>(put);
   }
   return 0;
+}
+
+std::size_t write_unbuffered_no_sigpipe(int fd, const void* bytes, std::size_t count) {
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &previous);
+  std::size_t left = write_unbuffered(fd, bytes, count);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  return left;
 }
 
 namespace {

@@ -51,6 +51,11 @@ void checked_write_items(BinFile& file, const void* bytes, std::size_t count, st
 // writes; returns how many could not be written (0 on success). It reports nothing itself.
 std::size_t write_unbuffered(int fd, const void* bytes, std::size_t count);
 
+// write_unbuffered with SIGPIPE ignored for the while: a pipe or FIFO whose reader has gone
+// fails the write with EPIPE, like any other failure, instead of ending the program by the
+// signal's default action (for a file the player named, whose loss must not end the game).
+std::size_t write_unbuffered_no_sigpipe(int fd, const void* bytes, std::size_t count);
+
 // Writes out pending bytes and closes the file. A failure to write is reported through
 // checked_write's message with the number of bytes that could not be written.
 void checked_close(BinFile& file);

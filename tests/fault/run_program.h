@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace umvir_fault {
 
 struct Run {
@@ -31,8 +33,8 @@ struct Outcome {
 // none is blocked, as from a shell.
 Outcome run_program(const Run& run);
 
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& bytes);
+using umvir_test::read_file;
+using umvir_test::write_file;
 
 // Every regular file below dir with its bytes, named relative to dir, sorted by name.
 std::vector<std::pair<std::string, std::string>> files_in(const std::filesystem::path& dir);

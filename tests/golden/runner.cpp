@@ -23,6 +23,7 @@
 #include "tests/golden/case_file.h"
 #include "tests/golden/doc_pages.h"
 #include "tests/golden/game_code.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -32,18 +33,8 @@ fs::path bin_dir;
 fs::path repo_root;  // files named by "copy" sections are relative to it
 
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using umvir_test::read_file;
+using umvir_test::write_file;
 
 // The bytes as two hex digits each, 16 to a line, so that a mismatch shows where it is.
 std::string hex_of(const std::string& bytes) {

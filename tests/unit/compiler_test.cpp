@@ -18,6 +18,7 @@
 #include "compiler/driver.h"
 #include "compiler/packed_code.h"
 #include "compiler/placeholders.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -30,10 +31,7 @@ struct Result {
   std::string game;
 };
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using umvir_test::read_file;
 
 // Fills in whether the game file exists, its bytes, and removes it.
 void take_game(const fs::path& game, Result& result) {

@@ -13,20 +13,14 @@
 #include <string>
 
 #include "compiler/web_page.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using umvir_test::read_file;
+using umvir_test::write_file;
 
 struct Scratch {
   fs::path dir = fs::temp_directory_path() / ("umvir-web-page-" + std::to_string(getpid()));
